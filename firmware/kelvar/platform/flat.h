@@ -1,0 +1,15 @@
+// Memory outside the image (parameter frame, its blocks, platform tables,
+// device registers), reached through the flat data selector 0x28.
+#pragma once
+
+#include <stdint.h>
+
+namespace kelvar {
+
+// Copies count bytes four at a time while at least four are left, then singly.
+void CopyFromFlat(uint32_t flatSource, void* destination, uint16_t count);
+void CopyToFlat(const void* source, uint32_t flatDestination, uint16_t count);
+uint32_t ReadFlat32(uint32_t flatAddress);
+void WriteFlat32(uint32_t flatAddress, uint32_t value);
+
+}  // namespace kelvar

@@ -1,0 +1,20 @@
+// The firmware's formatter: percent conversions %d %x %X %s %S %a %c %% with
+// flags, zero fill and width, bounded by a limit that includes the NUL.
+#pragma once
+
+#include <stdarg.h>
+#include <stdint.h>
+
+namespace kelvar {
+
+// Formats into `destination`, writing at most `limit` characters including the
+// terminating NUL (limit 0 writes nothing). A line feed in the format comes out
+// as carriage return plus line feed. Returns the characters written plus 1.
+uint32_t FormatText(char* destination, uint32_t limit, const char* format, va_list args);
+
+// FormatText with a limit of 256.
+uint32_t FormatString(char* destination, const char* format, ...);
+
+constexpr uint32_t kFormatLimit = 256;
+
+}  // namespace kelvar

@@ -1,0 +1,23 @@
+// Ways a simulated run ends early. The native runner lets them propagate out
+// of the firmware; the image runner catches them in its hooks and stops the CPU.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace sim {
+
+// The run cannot go on (a key script ran out while the firmware waits for a
+// key, an expectation timed out, ...). The message says why.
+class RunError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The firmware halted the machine on purpose.
+class MachineHalted : public std::runtime_error {
+ public:
+  MachineHalted() : std::runtime_error("the firmware halted the system") {}
+};
+
+}  // namespace sim
