@@ -12,6 +12,7 @@ void Clock::Advance(Nanos delta) {
     fn();  // may schedule more timers, which this loop then sees
   }
   now_ = target;
+  if (onAdvance) onAdvance(now_);
 }
 
 uint64_t Clock::At(Nanos when, std::function<void()> fn) {

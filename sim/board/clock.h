@@ -25,6 +25,10 @@ class Clock {
   uint64_t After(Nanos delay, std::function<void()> fn) { return At(now_ + delay, std::move(fn)); }
   void Cancel(uint64_t id);
 
+  // Called after every advance with the new time (an interactive viewer paces
+  // virtual time to the wall clock here; nothing else should).
+  std::function<void(Nanos)> onAdvance;
+
  private:
   Nanos now_ = 0;
   uint64_t nextId_ = 1;

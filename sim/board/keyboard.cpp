@@ -13,6 +13,7 @@ void Keyboard::Int16(kelvar::port::BiosRegs& r) {
   switch (High8(r.eax)) {
     case 0x00:  // wait for a key and remove it
       while (queue_.empty()) {
+        if (onIdle) onIdle();
         if (source_ == nullptr)
           throw RunError("the firmware waits for a key and no key source is attached");
         source_->Idle();
@@ -24,6 +25,7 @@ void Keyboard::Int16(kelvar::port::BiosRegs& r) {
     case 0x01:  // is a key waiting? ZF set when not; the key stays queued
       if (queue_.empty()) {
         r.eflags |= kZeroFlag;
+        if (onIdle) onIdle();
         if (source_) source_->Idle();
       } else {
         r.eflags &= ~kZeroFlag;

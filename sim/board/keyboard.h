@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 
 #include "kelvar/port/port.h"
 
@@ -33,6 +34,8 @@ class Keyboard {
   void Clear() { queue_.clear(); }
   void SetSource(KeySource* source) { source_ = source; }
   KeySource* Source() const { return source_; }
+  // The firmware asked for a key (blocking or not) and none was waiting.
+  std::function<void()> onIdle;
 
  private:
   std::deque<uint16_t> queue_;

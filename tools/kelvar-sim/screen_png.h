@@ -1,0 +1,15 @@
+// Draws a text page as a VGA text-mode screen would show it: 720 x 400 pixels
+// (80 x 25 cells of 9 x 16), the 16-colour text palette, code page 437 glyphs
+// from an 8x16 console font of the machine (console-setup's VGA fonts).
+#pragma once
+
+#include <string>
+
+#include "sim/board/video.h"
+
+namespace tool {
+
+// Writes `page` as a PNG file; throws std::runtime_error naming what failed.
+void WriteScreenPng(const sim::TextPage& page, const std::string& path);
+
+}  // namespace tool

@@ -1,0 +1,28 @@
+// Interactive runs: an ncurses 80 x 25 view of the shown page with the real
+// colours and box-drawing glyphs, and the terminal's keys turned into BIOS key
+// words. Virtual time is paced to the wall clock so the hot-key window lasts
+// as long as it would on the real board.
+#pragma once
+
+#include <memory>
+
+#include "sim/board/board.h"
+
+namespace tool {
+
+class Terminal : public sim::KeySource {
+ public:
+  Terminal();
+  ~Terminal() override;  // restores the terminal
+  void Attach(sim::Board& board);
+  void Poll(sim::Keyboard& keyboard) override;
+  void WaitForKey(sim::Keyboard& keyboard) override;
+  // Shows the final screen and waits for one key before the terminal is restored.
+  void Finish(const std::string& statusLine);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tool
