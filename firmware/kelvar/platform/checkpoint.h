@@ -14,6 +14,9 @@ void Checkpoint(uint16_t code);
 // Switches status codes on with the given serial base (0 = port 0x80). A
 // non-zero port is initialised and announced (StartStatusPort).
 void EnableStatusCodes(uint16_t serialPort);
+// Back to the state stored in the image (off), for hosts that run several
+// boots in one process.
+void DisableStatusCodes();
 bool StatusCodesOn();
 uint16_t StatusCodePort();
 

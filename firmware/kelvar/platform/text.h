@@ -19,9 +19,10 @@ uint32_t VisibleLength(const char* text, const char** nextLine);
 // text and any other ending character fail: 0 is returned and *ok is 0.
 uint32_t ParseNumber(const char* text, uint32_t base, const char** end, bool* ok);
 
-// Converts `count` hexadecimal digit characters in place into count / 2 bytes
+// Converts `count` hexadecimal digit characters in place into (count + 1) / 2 bytes
 // at the start of the buffer (an odd count reads as if a '0' preceded the
-// digits). Returns the adjusted (even) count; the buffer is cleared over it.
+// digits). Returns the adjusted (even) count; the buffer is cleared over it
+// past the bytes. At most 96 digits are read: a larger count is taken as 96.
 uint32_t HexToBytes(uint8_t* buffer, uint32_t count);
 
 // Removes trailing blanks, then shifts the text left over its leading blanks.

@@ -1,0 +1,440 @@
+#include "drivers/os_chooser/jpeg_decoder.h"
+
+#include "drivers/common/memory.h"
+
+namespace os_chooser {
+
+const uint8_t kZigZagToNatural[64] = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Header pass
+
+uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+
+// Builds the decoding structures of one table from its 16 counts and symbols.
+// Codes are assigned in the canonical order: counted up within a length and
+// doubled when the length grows. A table with more codes than a length can
+// hold leaves the excess (and every longer code) unmatchable, as a search of
+// the code list would.
+void BuildHuffman(HuffmanTable* t, const uint8_t* counts, const uint8_t* symbols) {
+  drivers::FillMem(t, 0, sizeof(*t));
+  int32_t code = 0;
+  int32_t index = 0;
+  for (int len = 1; len <= 16; ++len) {
+    int32_t n = counts[len - 1];
+    t->firstCode[len] = code;
+    t->count[len] = n;
+    t->offset[len] = index;
+    for (int32_t i = 0; i < n; ++i) t->symbols[index + i] = symbols[index + i];
+    if (len <= kHuffLookupBits) {
+      int32_t limit = 1 << len;
+      int shift = kHuffLookupBits - len;
+      for (int32_t i = 0; i < n && code + i < limit; ++i) {
+        int32_t base = (code + i) << shift;
+        for (int32_t j = 0; j < (1 << shift); ++j) {
+          t->lookupLength[base + j] = static_cast<uint8_t>(len);
+          t->lookupSymbol[base + j] = symbols[index + i];
+        }
+      }
+    }
+    index += n;
+    code = (code + n) << 1;
+  }
+}
+
+struct Segment {
+  size_t start;  // offset of the table data (after marker and length)
+  size_t end;    // one past the last byte of the segment
+};
+
+}  // namespace
+
+uefi::Status JpegReadHeader(JpegDecoder* dec, const uint8_t* data, size_t size) {
+  drivers::FillMem(dec, 0, sizeof(*dec));
+  Segment quantSeg[2], huffSeg[4];
+  int quantSegs = 0, huffSegs = 0;
+  bool frameSeen = false, jfifSeen = false, scanSeen = false;
+  size_t frame = 0;
+
+  // Every 0xFF byte and the byte after it, across the whole file.
+  for (size_t i = 0; i + 1 < size; ++i) {
+    if (data[i] != 0xFF) continue;
+    uint8_t marker = data[i + 1];
+    if (marker == 0xD9) break;
+    if (marker == 0xDD) return uefi::kUnsupported;
+    if (marker != 0xC0 && marker != 0xC4 && marker != 0xDB && marker != 0xDA && marker != 0xE0)
+      continue;
+    // A segment with a length: the length must fit and stay inside the file.
+    if (i + 4 > size) return uefi::kUnsupported;
+    size_t length = Be16(data + i + 2);
+    if (length < 2 || i + 2 + length > size) return uefi::kUnsupported;
+    size_t end = i + 2 + length;
+    switch (marker) {
+      case 0xC0:
+        frameSeen = true;
+        frame = i;
+        if (length < 17) return uefi::kUnsupported;  // fewer than three components
+        break;
+      case 0xC4:
+        if (huffSegs < 4) huffSeg[huffSegs] = {i + 4, end};
+        ++huffSegs;
+        break;
+      case 0xDB:
+        if (quantSegs < 2) quantSeg[quantSegs] = {i + 4, end};
+        ++quantSegs;
+        break;
+      case 0xDA:
+        if (!scanSeen) {
+          scanSeen = true;
+          dec->scanStart = i + 14;
+          if (dec->scanStart > size) return uefi::kUnsupported;
+        }
+        break;
+      case 0xE0:
+        if (length >= 7 && data[i + 4] == 'J' && data[i + 5] == 'F' && data[i + 6] == 'I' &&
+            data[i + 7] == 'F' && data[i + 8] == 0)
+          jfifSeen = true;
+        break;
+    }
+  }
+  if (!frameSeen || !jfifSeen || !scanSeen) return uefi::kUnsupported;
+
+  // The tables: one segment may carry all of its kind.
+  size_t quantTable[2];
+  size_t quantEnd[2];
+  if (quantSegs == 1) {
+    quantTable[0] = quantSeg[0].start;
+    quantTable[1] = quantSeg[0].start + 65;
+    quantEnd[0] = quantEnd[1] = quantSeg[0].end;
+  } else if (quantSegs == 2) {
+    for (int k = 0; k < 2; ++k) {
+      quantTable[k] = quantSeg[k].start;
+      quantEnd[k] = quantSeg[k].end;
+    }
+  } else {
+    return uefi::kUnsupported;
+  }
+  size_t huffTable[4];
+  size_t huffEnd[4];
+  if (huffSegs == 1) {
+    size_t p = huffSeg[0].start;
+    for (int k = 0; k < 4; ++k) {
+      if (p + 17 > huffSeg[0].end) return uefi::kUnsupported;
+      huffTable[k] = p;
+      huffEnd[k] = huffSeg[0].end;
+      size_t sum = 0;
+      for (int j = 0; j < 16; ++j) sum += data[p + 1 + j];
+      p += 17 + sum;
+    }
+  } else if (huffSegs == 4) {
+    for (int k = 0; k < 4; ++k) {
+      huffTable[k] = huffSeg[k].start;
+      huffEnd[k] = huffSeg[k].end;
+    }
+  } else {
+    return uefi::kUnsupported;
+  }
+
+  for (int k = 0; k < 2; ++k) {
+    size_t p = quantTable[k];
+    if (p + 65 > quantEnd[k]) return uefi::kUnsupported;
+    uint8_t id = data[p];
+    if (id <= 1) drivers::CopyMem(dec->quant[id], data + p + 1, 64);
+  }
+  for (int k = 0; k < 4; ++k) {
+    size_t p = huffTable[k];
+    if (p + 17 > huffEnd[k]) return uefi::kUnsupported;
+    size_t sum = 0;
+    for (int j = 0; j < 16; ++j) sum += data[p + 1 + j];
+    if (sum > 256 || p + 17 + sum > huffEnd[k]) return uefi::kUnsupported;
+    int slot;
+    switch (data[p]) {
+      case 0x00: slot = 0; break;
+      case 0x01: slot = 1; break;
+      case 0x10: slot = 2; break;
+      case 0x11: slot = 3; break;
+      default: slot = -1; break;
+    }
+    if (slot >= 0) BuildHuffman(&dec->huff[slot], data + p + 1, data + p + 17);
+  }
+
+  dec->height = Be16(data + frame + 5);
+  dec->width = Be16(data + frame + 7);
+  if (dec->width == 0 || dec->height == 0) return uefi::kUnsupported;
+  uint8_t s1 = data[frame + 11], s2 = data[frame + 14], s3 = data[frame + 17];
+  if (s2 != 0x11 || s3 != 0x11) {
+    dec->layout = kLayoutOther;
+  } else if (s1 == 0x11) {
+    dec->layout = kLayout444;
+  } else if (s1 == 0x22) {
+    dec->layout = kLayout420;
+  } else {
+    dec->layout = kLayoutOther;
+  }
+  return uefi::kSuccess;
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Coded data
+
+// Bits most significant first. 0xFF 0x00 stands for 0xFF; 0xFF and any other
+// byte are both skipped. Past the end the reader supplies zero bits and counts
+// them, so running off the data is seen without reading beyond it.
+struct BitReader {
+  const uint8_t* p;
+  const uint8_t* end;
+  uint64_t buffer;   // next bits, left-aligned
+  int bits;          // valid bits in `buffer`
+  int64_t padBits;   // zero bits supplied past the end (still in or taken from `buffer`)
+
+  void Refill() {
+    while (bits <= 56) {
+      uint64_t byte;
+      if (p >= end) {
+        byte = 0;
+        padBits += 8;
+      } else {
+        byte = *p++;
+        if (byte == 0xFF) {
+          if (p >= end) continue;  // a lone 0xFF at the very end: nothing follows
+          uint8_t next = *p++;
+          if (next != 0x00) continue;
+        }
+      }
+      buffer |= byte << (56 - bits);
+      bits += 8;
+    }
+  }
+  // True when bits supplied past the end have been consumed.
+  bool Overrun() const { return padBits > bits; }
+  uint32_t Peek(int n) const { return static_cast<uint32_t>(buffer >> (64 - n)); }
+  void Skip(int n) {
+    buffer <<= n;
+    bits -= n;
+  }
+};
+
+// -1 when no code of up to 16 bits matches. Needs >= 16 bits in the reader.
+inline int DecodeSymbol(BitReader& r, const HuffmanTable& t) {
+  uint32_t look = r.Peek(kHuffLookupBits);
+  int len = t.lookupLength[look];
+  if (len != 0) {
+    r.Skip(len);
+    return t.lookupSymbol[look];
+  }
+  for (len = kHuffLookupBits + 1; len <= 16; ++len) {
+    int32_t v = static_cast<int32_t>(r.Peek(len)) - t.firstCode[len];
+    if (v >= 0 && v < t.count[len]) {
+      r.Skip(len);
+      return t.symbols[t.offset[len] + v];
+    }
+  }
+  return -1;
+}
+
+// Reads s bits (s <= 16) and extends them to a signed value: values whose top
+// bit is 0 are negative.
+inline int32_t ReceiveExtend(BitReader& r, int s) {
+  if (s == 0) return 0;
+  int32_t v = static_cast<int32_t>(r.Peek(s));
+  r.Skip(s);
+  if (v < (1 << (s - 1))) v = v - (1 << s) + 1;
+  return v;
+}
+
+// Largest value categories of 8-bit baseline data (DC difference, AC value).
+constexpr int kMaxDcCategory = 11;
+constexpr int kMaxAcSize = 10;
+
+// Decodes one block into `block` (natural order, dequantised). `block` must
+// be all zero on entry.
+bool DecodeBlock(BitReader& r, const HuffmanTable& dc, const HuffmanTable& ac,
+                 const uint8_t* quant, int32_t* predictor, int32_t* block) {
+  r.Refill();
+  int s = DecodeSymbol(r, dc);
+  if (s < 0 || s > kMaxDcCategory) return false;
+  r.Refill();
+  // The predictor wraps rather than overflows on hostile data; valid data
+  // never comes near the limits.
+  *predictor = static_cast<int32_t>(static_cast<uint32_t>(*predictor) +
+                                    static_cast<uint32_t>(ReceiveExtend(r, s)));
+  block[0] = static_cast<int32_t>(static_cast<int64_t>(*predictor) * quant[0]);
+  for (int k = 1; k < 64; ++k) {
+    r.Refill();
+    int sym = DecodeSymbol(r, ac);
+    if (sym < 0) return false;
+    if (sym == 0) break;
+    k += sym >> 4;
+    int size = sym & 15;
+    if (k > 63 || size > kMaxAcSize) return false;
+    block[kZigZagToNatural[k]] = ReceiveExtend(r, size) * quant[k];
+  }
+  return !r.Overrun();
+}
+
+// ---------------------------------------------------------------------------
+// Inverse DCT: the 8-point transform as a recursive split into even and odd
+// halves (even: X[2k]; odd: X[2k-1] + X[2k+1]), the odd half's outputs scaled
+// by 1/(2 cos((2i+1) pi / 2N)); at N = 2 the factor is 1/sqrt(2). Constants in
+// 14-bit fixed point, every product shifted right by 14. The DC input is
+// scaled by 1/sqrt(2) first (the C(0) of the transform) and the pass result
+// is halved, which together give the 1/2 C(u) weights of the 2-D transform.
+
+constexpr int32_t kInvSqrt2 = 11585;
+constexpr int32_t kHalfSec8[2] = {8867, 21407};                // 1/(2cos(k pi/8)), k = 1, 3
+constexpr int32_t kHalfSec16[4] = {8352, 9852, 14745, 41990};  // 1/(2cos(k pi/16)), k = 1,3,5,7
+
+inline int32_t Mul(int32_t v, int32_t k) {
+  return static_cast<int32_t>((static_cast<int64_t>(v) * k) >> 14);
+}
+
+// One pass over 8 values, `stride` apart; results halved.
+inline void Idct8(const int32_t* in, int stride, int32_t* out, int outStride) {
+  int32_t x0 = Mul(in[0], kInvSqrt2), x1 = in[stride], x2 = in[2 * stride],
+          x3 = in[3 * stride], x4 = in[4 * stride], x5 = in[5 * stride], x6 = in[6 * stride],
+          x7 = in[7 * stride];
+  // Even half: 4-point transform of x0, x2, x4, x6.
+  int32_t e0, e1, e2, e3;
+  {
+    // 2-point of (x0, x4) and of (x2, x2 + x6).
+    int32_t a = Mul(x4, kInvSqrt2);
+    int32_t g0 = x0 + a, g1 = x0 - a;
+    int32_t b = Mul(x2 + x6, kInvSqrt2);
+    int32_t h0 = Mul(x2 + b, kHalfSec8[0]), h1 = Mul(x2 - b, kHalfSec8[1]);
+    e0 = g0 + h0;
+    e3 = g0 - h0;
+    e1 = g1 + h1;
+    e2 = g1 - h1;
+  }
+  // Odd half: 4-point transform of x1, x1 + x3, x3 + x5, x5 + x7.
+  int32_t o0, o1, o2, o3;
+  {
+    int32_t y0 = x1, y1 = x1 + x3, y2 = x3 + x5, y3 = x5 + x7;
+    int32_t a = Mul(y2, kInvSqrt2);
+    int32_t g0 = y0 + a, g1 = y0 - a;
+    int32_t b = Mul(y1 + y3, kInvSqrt2);
+    int32_t h0 = Mul(y1 + b, kHalfSec8[0]), h1 = Mul(y1 - b, kHalfSec8[1]);
+    o0 = Mul(g0 + h0, kHalfSec16[0]);
+    o3 = Mul(g0 - h0, kHalfSec16[3]);
+    o1 = Mul(g1 + h1, kHalfSec16[1]);
+    o2 = Mul(g1 - h1, kHalfSec16[2]);
+  }
+  out[0] = (e0 + o0) >> 1;
+  out[7 * outStride] = (e0 - o0) >> 1;
+  out[1 * outStride] = (e1 + o1) >> 1;
+  out[6 * outStride] = (e1 - o1) >> 1;
+  out[2 * outStride] = (e2 + o2) >> 1;
+  out[5 * outStride] = (e2 - o2) >> 1;
+  out[3 * outStride] = (e3 + o3) >> 1;
+  out[4 * outStride] = (e3 - o3) >> 1;
+}
+
+// 2-D transform of `block` (natural order) into `out`, then `block` cleared
+// for the next one. `bias` is added to every result (128 for luminance).
+void InverseDct(int32_t* block, int32_t* out, int32_t bias) {
+  int32_t tmp[64];
+  for (int row = 0; row < 8; ++row) {
+    int32_t* r = block + row * 8;
+    if ((r[1] | r[2] | r[3] | r[4] | r[5] | r[6] | r[7]) == 0) {
+      // Only the DC term: every product of a zero is zero, so all eight
+      // outputs equal the scaled DC, halved.
+      int32_t v = Mul(r[0], kInvSqrt2) >> 1;
+      for (int i = 0; i < 8; ++i) tmp[row * 8 + i] = v;
+    } else {
+      Idct8(r, 1, tmp + row * 8, 1);
+    }
+  }
+  for (int col = 0; col < 8; ++col) Idct8(tmp + col, 8, out + col, 8);
+  for (int i = 0; i < 64; ++i) {
+    out[i] += bias;
+    block[i] = 0;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Colour
+
+inline uint32_t Clamp16(int64_t v) {
+  int16_t s = static_cast<int16_t>(v);  // the result is taken as a 16-bit value
+  return s < 0 ? 0u : s > 255 ? 255u : static_cast<uint32_t>(s);
+}
+
+inline uint32_t ToPixel(int32_t y, int32_t cb, int32_t cr) {
+  int64_t yy = static_cast<int64_t>(y) * 16384;
+  uint32_t r = Clamp16((yy + static_cast<int64_t>(cr) * 23400) >> 14);
+  uint32_t g = Clamp16((yy - static_cast<int64_t>(cb) * 5638 - static_cast<int64_t>(cr) * 11700) >> 14);
+  uint32_t b = Clamp16((yy + ((static_cast<int64_t>(cb) * 5638) >> 3) +
+                        static_cast<int64_t>(cb) * 28190) >> 14);
+  return b | g << 8 | r << 16;
+}
+
+// Writes an 8x8 luminance block at (x, y) with chrominance samples taken from
+// (cx, cy) of 8x8 blocks `cb`/`cr` with `shift` 0 (4:4:4) or 1 (4:2:0).
+void PutBlock(const int32_t* lum, const int32_t* cb, const int32_t* cr, int cx, int cy, int shift,
+              uint32_t* pixels, uint64_t rowLength, uint64_t rows, uint64_t x, uint64_t y) {
+  if (x >= rowLength || y >= rows) return;
+  uint64_t w = rowLength - x < 8 ? rowLength - x : 8;
+  uint64_t h = rows - y < 8 ? rows - y : 8;
+  for (uint64_t j = 0; j < h; ++j) {
+    uint32_t* out = pixels + (y + j) * rowLength + x;
+    const int32_t* ly = lum + j * 8;
+    int crow = (cy + (static_cast<int>(j) >> shift)) * 8 + cx;
+    for (uint64_t i = 0; i < w; ++i) {
+      int c = crow + (static_cast<int>(i) >> shift);
+      out[i] = ToPixel(ly[i], cb[c], cr[c]);
+    }
+  }
+}
+
+}  // namespace
+
+uefi::Status JpegDecodeScan(JpegDecoder* dec, const uint8_t* data, size_t size,
+                            uefi::BltPixel* pixels, uint64_t rowLength, uint64_t rows) {
+  if (dec->layout == kLayoutOther) return uefi::kSuccess;
+  if (dec->scanStart > size) return kJpegCorrupt;
+  BitReader r{data + dec->scanStart, data + size, 0, 0, 0};
+  auto* out = reinterpret_cast<uint32_t*>(pixels);
+  int32_t block[64] = {};
+  int32_t lum[4][64], cb[64], cr[64];
+  int32_t predictor[3] = {0, 0, 0};
+  const HuffmanTable& lumDc = dec->huff[0];
+  const HuffmanTable& chrDc = dec->huff[1];
+  const HuffmanTable& lumAc = dec->huff[2];
+  const HuffmanTable& chrAc = dec->huff[3];
+
+  int unit = dec->layout == kLayout420 ? 16 : 8;
+  int lumBlocks = dec->layout == kLayout420 ? 4 : 1;
+  uint64_t across = (dec->width + unit - 1) / unit;
+  uint64_t down = (dec->height + unit - 1) / unit;
+  for (uint64_t uy = 0; uy < down; ++uy) {
+    for (uint64_t ux = 0; ux < across; ++ux) {
+      for (int b = 0; b < lumBlocks; ++b) {
+        if (!DecodeBlock(r, lumDc, lumAc, dec->quant[0], &predictor[0], block)) return kJpegCorrupt;
+        InverseDct(block, lum[b], 128);
+      }
+      if (!DecodeBlock(r, chrDc, chrAc, dec->quant[1], &predictor[1], block)) return kJpegCorrupt;
+      InverseDct(block, cb, 0);
+      if (!DecodeBlock(r, chrDc, chrAc, dec->quant[1], &predictor[2], block)) return kJpegCorrupt;
+      InverseDct(block, cr, 0);
+      uint64_t x = ux * unit, y = uy * unit;
+      if (lumBlocks == 1) {
+        PutBlock(lum[0], cb, cr, 0, 0, 0, out, rowLength, rows, x, y);
+      } else {
+        PutBlock(lum[0], cb, cr, 0, 0, 1, out, rowLength, rows, x, y);
+        PutBlock(lum[1], cb, cr, 4, 0, 1, out, rowLength, rows, x + 8, y);
+        PutBlock(lum[2], cb, cr, 0, 4, 1, out, rowLength, rows, x, y + 8);
+        PutBlock(lum[3], cb, cr, 4, 4, 1, out, rowLength, rows, x + 8, y + 8);
+      }
+    }
+  }
+  return uefi::kSuccess;
+}
+
+}  // namespace os_chooser

@@ -1,0 +1,37 @@
+#include "kelvar/entry/boot_state.h"
+#include "kelvar/port/host/machine.h"
+#include "sim/board/errors.h"
+#include "sim/runner/runner.h"
+
+namespace sim {
+namespace {
+
+// The far-call contract as the host sees it: FarEntry hands the frame
+// address to BootMain and returns its status word, so the native runner calls
+// BootMain directly. A run that cannot go on (a key script ran out, the
+// machine halted) unwinds out of the firmware as an exception.
+class NativeRunner : public Runner {
+ public:
+  RunResult Boot(Board& board, uint32_t frameAddress) override {
+    RunResult result;
+    kelvar::port::host::Install(&board);
+    try {
+      result.status = ::BootMain(frameAddress);
+      result.completed = true;
+    } catch (const MachineHalted& e) {
+      result.halted = true;
+      result.error = e.what();
+    } catch (const RunError& e) {
+      result.error = e.what();
+    }
+    kelvar::port::host::Install(nullptr);
+    return result;
+  }
+  std::string Name() const override { return "native"; }
+};
+
+}  // namespace
+
+std::unique_ptr<Runner> MakeNativeRunner() { return std::make_unique<NativeRunner>(); }
+
+}  // namespace sim

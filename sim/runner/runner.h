@@ -1,0 +1,31 @@
+// Runners boot kelvar_main once against a simulated board: natively (the
+// firmware compiled into this process, reaching the board through the host
+// port) or, with its own issue, as the real flat image under a CPU emulator.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "sim/board/board.h"
+
+namespace sim {
+
+struct RunResult {
+  bool completed = false;  // the far call returned
+  uint32_t status = 0;     // EAX: error state << 16 | continue state
+  bool halted = false;     // the firmware halted the machine
+  std::string error;       // why the run ended early
+};
+
+class Runner {
+ public:
+  virtual ~Runner() = default;
+  // Makes the far call with the frame's flat address and returns what came back.
+  virtual RunResult Boot(Board& board, uint32_t frameAddress) = 0;
+  virtual std::string Name() const = 0;
+};
+
+std::unique_ptr<Runner> MakeNativeRunner();
+
+}  // namespace sim

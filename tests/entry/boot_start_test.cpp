@@ -1,0 +1,142 @@
+// The start of the boot flow: frame checks, banner, the mailbox device's
+// firmware status and the final step, run in process against the board.
+#include <gtest/gtest.h>
+
+#include "kelvar/entry/boot_state.h"
+#include "sim/board/boot_frame.h"
+#include "tests/support/board_fixture.h"
+
+namespace {
+
+class BootStartTest : public testing_support::BoardTest {
+ protected:
+  // A Corvex that answers with `status` at the default address.
+  std::shared_ptr<sim::ConfigSpace> AddCorvex(uint32_t status) {
+    auto corvex = std::make_shared<sim::ConfigSpace>();
+    corvex->Set16(0x00, 0x1E7A);
+    corvex->Set32(0x40, status);
+    board.pci.Attach(0x00B0, corvex);
+    return corvex;
+  }
+  uint32_t Boot(const sim::BootFrameSetup& setup) {
+    return BootMain(sim::PlaceBootFrame(board, setup));
+  }
+  // Screens the user saw, taken just before each clear.
+  std::vector<std::string> Screens() {
+    return screens_;
+  }
+  void SetUp() override {
+    BoardTest::SetUp();
+    board.video.onBeforeClear = [this] {
+      std::string s;
+      for (int r = 0; r < 25; ++r) s += Row(board.video.ShownPage(), r) + "\n";
+      screens_.push_back(s);
+    };
+  }
+
+  std::vector<std::string> screens_;
+};
+
+TEST_F(BootStartTest, FrameAddressZeroReturnsErrorThreeAndTouchesNothing) {
+  AddCorvex(0x205);
+  EXPECT_EQ(BootMain(0), 0x00030001u);
+  EXPECT_TRUE(board.postCodes->Log().empty());
+  EXPECT_EQ(board.video.Mode(), 3);  // never opened: no mode set
+  EXPECT_TRUE(screens_.empty());
+}
+
+struct SignatureCase {
+  uint16_t options;
+  bool corvex;
+  uint32_t status;
+};
+
+class BadSignatureTest : public BootStartTest, public ::testing::WithParamInterface<SignatureCase> {};
+
+TEST_P(BadSignatureTest, EndsWithErrorFourWhateverTheDevice) {
+  const SignatureCase& c = GetParam();
+  if (c.corvex) AddCorvex(0x205);
+  sim::BootFrameSetup setup;
+  setup.signature = 0x6F00;
+  setup.bootOptions = c.options;
+  EXPECT_EQ(Boot(setup), c.status);
+  EXPECT_TRUE(screens_.empty()) << "nothing is shown for a bad frame";
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, BadSignatureTest,
+                         ::testing::Values(SignatureCase{0, true, 0x00040001},
+                                           SignatureCase{0, false, 0x00040001},
+                                           SignatureCase{0x20, true, 0x00040021},
+                                           SignatureCase{0x20, false, 0x00040021}));
+
+TEST_F(BootStartTest, BadSignatureUnderOemDebugReportsItsCheckpoint) {
+  sim::BootFrameSetup setup;
+  setup.signature = 0x6F00;
+  setup.bootOptions = 0x4000;
+  Boot(setup);
+  std::vector<uint16_t> codes;
+  for (const sim::PostCode& c : board.postCodes->Log())
+    if (c.word) codes.push_back(c.value);
+  // The close of the (never opened) console still reports itself.
+  EXPECT_EQ(codes, (std::vector<uint16_t>{0x1001, 0x1002, 0x1E01, 0x1013, 0x7002, 0x0000}));
+}
+
+TEST_F(BootStartTest, AbsentMailboxShowsDisabledForFourSeconds) {
+  const uint32_t status = Boot({});
+  EXPECT_EQ(status, 0x03020001u);
+  ASSERT_EQ(screens_.size(), 2u);  // the opening mode set, then the closing clear
+  const std::string& shown = screens_[1];
+  EXPECT_NE(shown.find("Tarel(R) Xcelon BIOS Extension v7.0.0.0033"), std::string::npos);
+  EXPECT_NE(shown.find("Corvex is disabled..."), std::string::npos);
+  EXPECT_GE(board.clock.Now(), 4 * sim::kSecond);
+  EXPECT_LT(board.clock.Now(), 4 * sim::kSecond + 10 * sim::kMilli);
+}
+
+TEST_F(BootStartTest, AbsentMailboxNeverRequestsAPlatformReset) {
+  // All ones would show bit 3 of register 0x48 on every boot: a reboot loop.
+  const uint32_t status = Boot({});
+  EXPECT_EQ(status & 0xFFFF, 1u);
+}
+
+TEST_F(BootStartTest, PresentDeviceAskingForResetGivesContinueStateFour) {
+  auto corvex = AddCorvex(0x205);
+  corvex->Set8(0x48, 0x08);
+  sim::BootFrameSetup setup;
+  setup.bootOptions = 0x20;
+  EXPECT_EQ(Boot(setup), 0x00000024u);
+  ASSERT_FALSE(screens_.empty());
+  EXPECT_NE(screens_.back().find("Tarel(R) XC system reboot"), std::string::npos);
+}
+
+TEST_F(BootStartTest, HealthyDeviceEndsQuietlyWithContinue) {
+  AddCorvex(0x205);
+  sim::BootFrameSetup setup;
+  setup.bootOptions = 0x20;
+  EXPECT_EQ(Boot(setup), 0x00000021u);
+}
+
+TEST_F(BootStartTest, QuietBootShowsNothingUntilAnErrorOpensTheConsoleWithTheBanner) {
+  sim::BootFrameSetup setup;
+  setup.bootOptions = 0x0008;  // quiet; no device: an error must still be seen
+  EXPECT_EQ(Boot(setup), 0x03020001u);
+  ASSERT_FALSE(screens_.empty());
+  const std::string& shown = screens_.back();
+  EXPECT_EQ(shown.find("Tarel(R) Xcelon BIOS Extension"), 0u);
+  EXPECT_NE(shown.find("Corvex is disabled..."), std::string::npos);
+}
+
+TEST_F(BootStartTest, OemDebugWithASerialPortAnnouncesAndSendsCodes) {
+  auto uart = board.AddUart(0x3F8);
+  AddCorvex(0x205);
+  sim::BootFrameSetup setup;
+  setup.bootOptions = 0x4000;
+  setup.statusCodePort = 0x3F8;
+  Boot(setup);
+  EXPECT_EQ(uart->Sent().rfind("Kelvar Status Code Available.\r\n1001\r\n1002\r\n", 0), 0u);
+  EXPECT_NE(uart->Sent().find("1013\r\n"), std::string::npos);
+  // No final code 0 when the codes go to a serial port.
+  EXPECT_EQ(uart->Sent().find("\r\n0\r\n"), std::string::npos);
+  EXPECT_TRUE(board.postCodes->Log().empty());
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#include "tools/kelvar-sim/sim_options.h"
+
+#include <stdexcept>
+
+namespace tool {
+namespace {
+
+// A hexadecimal option value of at most `bits` bits ("0x" prefix optional).
+CLI::Validator Hex(int bits) {
+  return CLI::Validator(
+      [bits](std::string& s) -> std::string {
+        std::string digits = s;
+        if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+          digits = digits.substr(2);
+        if (digits.empty() || digits.size() > static_cast<size_t>(bits / 4))
+          return "'" + s + "' is not a hexadecimal number of at most " + std::to_string(bits) + " bits";
+        for (char c : digits)
+          if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return "'" + s + "' is not a hexadecimal number";
+        s = std::to_string(std::stoul(digits, nullptr, 16));
+        return "";
+      },
+      "HEX");
+}
+
+}  // namespace
+
+void AddSimOptions(CLI::App& app, SimOptions& o) {
+  app.add_option("--options", o.frame.bootOptions, "BootOptions word of the frame (hex)")
+      ->transform(Hex(16));
+  app.add_option("--signature", o.frame.signature, "frame signature (hex, default 7000)")
+      ->transform(Hex(16));
+  app.add_flag("--no-frame{false}", o.frame.frame, "call the firmware with frame address 0");
+  app.add_option("--status-port", o.frame.statusCodePort,
+                 "16550 base for status codes (hex; 0 = port 0x80)")
+      ->transform(Hex(16));
+  app.add_option("--mailbox-device", o.frame.mailboxDevice,
+                 "PCI BIOS address of the Corvex in the frame (hex, default 00B0)")
+      ->transform(Hex(16));
+  app.add_flag("--no-sync{false}", o.frame.syncData, "the frame has no sync data block");
+  app.add_flag("--no-mailbox{false}", o.mailbox, "no Corvex device on the board (reads all ones)");
+  app.add_option("--script", o.scriptPath, "key script to run instead of the terminal")
+      ->check(CLI::ExistingFile);
+  app.add_flag("--batch", o.batch, "never run interactively (no script means no keys)");
+  app.add_option("--transcript", o.transcriptPath, "write every screen shown to FILE");
+  app.add_option("--checkpoints", o.checkpointsPath, "write the checkpoint log to FILE");
+  app.add_option("--serial", o.serialPath, "write the bytes the status-code UART received to FILE");
+  app.add_option("--png", o.pngPath, "write the last non-empty screen as a PNG to FILE");
+  app.add_option("--runner", o.runner, "native (firmware in this process)")
+      ->check(CLI::IsMember({"native"}));
+}
+
+void CheckSimOptions(const SimOptions& o) {
+  if (o.frame.statusCodePort > 0xFFF8)
+    throw std::invalid_argument("--status-port: a 16550 needs 8 ports below 0x10000");
+}
+
+void AttachPlatform(sim::Board& board, const SimOptions& o) {
+  if (o.mailbox) {
+    // A coprocessor in its normal state with the kernel ready, until the
+    // simulated coprocessor stands behind this function.
+    auto corvex = std::make_shared<sim::ConfigSpace>();
+    corvex->Set16(0x00, 0x1E7A);  // vendor
+    corvex->Set16(0x02, 0x0C16);  // device
+    corvex->Set32(0x40, 0x00000205);
+    board.pci.Attach(o.frame.mailboxDevice, corvex);
+  }
+}
+
+std::unique_ptr<sim::Runner> MakeRunner(const SimOptions& o) { return sim::MakeNativeRunner(); }
+
+}  // namespace tool

@@ -1,0 +1,36 @@
+// kelvar-sim's command line: what the platform firmware puts in the parameter
+// frame, what the board carries, and where the run's records go.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <string>
+
+#include "sim/board/board.h"
+#include "sim/board/boot_frame.h"
+#include "sim/runner/runner.h"
+
+namespace tool {
+
+struct SimOptions {
+  sim::BootFrameSetup frame;
+  bool mailbox = true;          // a Corvex device answers at the frame's address
+  std::string runner = "native";
+  std::string imagePath;
+  std::string scriptPath;
+  bool batch = false;           // never interactive, even on a terminal
+  std::string transcriptPath;
+  std::string checkpointsPath;
+  std::string serialPath;
+  std::string pngPath;
+};
+
+// Registers every option on `app`; hexadecimal values are checked as they are parsed.
+void AddSimOptions(CLI::App& app, SimOptions& options);
+// Checks what single options cannot (throws std::invalid_argument with a clear message).
+void CheckSimOptions(const SimOptions& options);
+// Puts the devices the options ask for on the board.
+void AttachPlatform(sim::Board& board, const SimOptions& options);
+std::unique_ptr<sim::Runner> MakeRunner(const SimOptions& options);
+
+}  // namespace tool
