@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sim/board/board.h"
 
@@ -27,5 +28,11 @@ class Runner {
 };
 
 std::unique_ptr<Runner> MakeNativeRunner();
+
+// The runners a user can choose by name.
+std::vector<std::string> RunnerNames();
+// The runner called `name`; `imagePath` is the flat image for the image runner
+// ("" = the one this build made). Throws std::invalid_argument for an unknown name.
+std::unique_ptr<Runner> MakeRunner(const std::string& name, const std::string& imagePath);
 
 }  // namespace sim

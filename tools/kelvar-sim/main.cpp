@@ -51,7 +51,7 @@ int Run(const tool::SimOptions& o) {
   checkpoints.Attach(board, statusUart);
 
   const uint32_t frameAddress = sim::PlaceBootFrame(board, o.frame);
-  std::unique_ptr<sim::Runner> runner = tool::MakeRunner(o);
+  std::unique_ptr<sim::Runner> runner = sim::MakeRunner(o.runner, o.imagePath);
   sim::RunResult result = runner->Boot(board, frameAddress);
   transcript.Take("end");
   if (result.completed && script) {

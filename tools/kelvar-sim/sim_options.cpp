@@ -46,27 +46,17 @@ void AddSimOptions(CLI::App& app, SimOptions& o) {
   app.add_option("--checkpoints", o.checkpointsPath, "write the checkpoint log to FILE");
   app.add_option("--serial", o.serialPath, "write the bytes the status-code UART received to FILE");
   app.add_option("--png", o.pngPath, "write the last non-empty screen as a PNG to FILE");
-  app.add_option("--runner", o.runner, "native (firmware in this process)")
-      ->check(CLI::IsMember({"native"}));
+  app.add_option("--runner", o.runner,
+                 "native (firmware compiled into this program) or image (the real "
+                 "kelvar_main.bin under the CPU emulator)")
+      ->check(CLI::IsMember(sim::RunnerNames()));
+  app.add_option("--image", o.imagePath, "flat image for the image runner (default: the build's)")
+      ->check(CLI::ExistingFile);
 }
 
 void CheckSimOptions(const SimOptions& o) {
   if (o.frame.statusCodePort > 0xFFF8)
     throw std::invalid_argument("--status-port: a 16550 needs 8 ports below 0x10000");
 }
-
-void AttachPlatform(sim::Board& board, const SimOptions& o) {
-  if (o.mailbox) {
-    // A coprocessor in its normal state with the kernel ready, until the
-    // simulated coprocessor stands behind this function.
-    auto corvex = std::make_shared<sim::ConfigSpace>();
-    corvex->Set16(0x00, 0x1E7A);  // vendor
-    corvex->Set16(0x02, 0x0C16);  // device
-    corvex->Set32(0x40, 0x00000205);
-    board.pci.Attach(o.frame.mailboxDevice, corvex);
-  }
-}
-
-std::unique_ptr<sim::Runner> MakeRunner(const SimOptions& o) { return sim::MakeNativeRunner(); }
 
 }  // namespace tool

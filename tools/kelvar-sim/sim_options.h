@@ -29,8 +29,7 @@ struct SimOptions {
 void AddSimOptions(CLI::App& app, SimOptions& options);
 // Checks what single options cannot (throws std::invalid_argument with a clear message).
 void CheckSimOptions(const SimOptions& options);
-// Puts the devices the options ask for on the board.
+// Puts the devices the options ask for on the board (platform_setup.cpp).
 void AttachPlatform(sim::Board& board, const SimOptions& options);
-std::unique_ptr<sim::Runner> MakeRunner(const SimOptions& options);
 
 }  // namespace tool
