@@ -5,6 +5,8 @@ if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   message(FATAL_ERROR "the firmware preset needs clang (found ${CMAKE_CXX_COMPILER_ID})")
 endif()
 
+enable_language(ASM)
+
 find_program(KELVAR_LD_LLD ld.lld REQUIRED)
 find_program(KELVAR_OBJCOPY NAMES llvm-objcopy llvm-objcopy-14 REQUIRED)
 find_program(KELVAR_SIZE NAMES llvm-size llvm-size-14)
