@@ -99,7 +99,9 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
     tool::CheckSimOptions(options);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e);
+    // --help and --version end with 0; every bad option with 2.
+    const int code = app.exit(e);
+    return code == 0 ? 0 : 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kelvar-sim: %s\n", e.what());
     return 2;
