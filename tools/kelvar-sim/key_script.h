@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -37,16 +38,22 @@ class KeyScript : public sim::KeySource {
  public:
   struct Step {
     enum Kind { kExpect, kKeys, kWait } kind;
-    std::string text;             // expect
-    std::vector<uint16_t> keys;   // key, type
-    uint32_t ms = 0;              // wait
+    std::string text;            // expect: the text; key, type: as written
+    std::vector<uint16_t> keys;  // key, type
+    uint32_t ms = 0;             // wait
     int line = 0;
   };
 
-  static KeyScript Load(const std::string& path);  // throws ScriptError
+  static KeyScript Load(const std::string& path);                            // throws ScriptError
   static KeyScript Parse(const std::string& text, const std::string& name);  // throws ScriptError
 
+  KeyScript() = default;
+  KeyScript(KeyScript&&) = default;
+  KeyScript& operator=(KeyScript&&) = default;
+  ~KeyScript() override;  // cancels its timers; the board's hooks then do nothing
+
   // Becomes the keyboard's key source and follows the board's screen and clock.
+  // The script must not be moved after this.
   void Attach(sim::Board& board);
 
   void Poll(sim::Keyboard& keyboard) override;
@@ -68,14 +75,20 @@ class KeyScript : public sim::KeySource {
  private:
   void Advance();  // runs steps while they can run now
   bool ScreenContains(const std::string& text) const;
+  std::string EndOfScript() const;  // "(after boot.keys:9)"
 
   std::string name_;
   std::vector<Step> steps_;
   size_t next_ = 0;
   sim::Board* board_ = nullptr;
   sim::Nanos expectTimeout_ = 60 * sim::kSecond;
-  bool waiting_ = false;  // a timer (wait or reaction time) holds the script
-  uint64_t timeoutTimer_ = 0;
+  bool waiting_ = false;       // a timer (wait or reaction time) holds the script
+  uint64_t stepTimer_ = 0;     // the wait or reaction-time timer
+  uint64_t timeoutTimer_ = 0;  // the pending expect's time-out
+  // Since when the firmware has polled an empty keyboard with the script ended.
+  std::optional<sim::Nanos> exhaustedSince_;
+  // Shared with the board's hooks, which do nothing once the script is gone.
+  std::shared_ptr<KeyScript*> self_;
 };
 
 }  // namespace tool
