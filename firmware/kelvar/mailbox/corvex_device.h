@@ -13,14 +13,22 @@ extern uint16_t gCorvexDevice;
 
 // Configuration registers.
 constexpr uint16_t kCorvexFirmwareStatus = 0x40;  // 32 bits; all ones when absent or disabled
-constexpr uint16_t kCorvexHostReset = 0x48;       // bit 3: the coprocessor asks for a platform reset
+constexpr uint16_t kCorvexHostReset = 0x48;  // bit 3: the coprocessor asks for a platform reset
 constexpr uint8_t kHostResetRequest = 0x08;
 
 // Fields of the firmware status word.
-constexpr uint32_t FwState(uint32_t status) { return status & 0xF; }
-constexpr uint32_t FwErrorCode(uint32_t status) { return (status >> 12) & 0xF; }
-constexpr uint32_t FwOperatingMode(uint32_t status) { return (status >> 16) & 0xF; }
-constexpr bool FwKernelReady(uint32_t status) { return (status & (1u << 9)) != 0; }
+constexpr uint32_t FwState(uint32_t status) {
+  return status & 0xF;
+}
+constexpr uint32_t FwErrorCode(uint32_t status) {
+  return (status >> 12) & 0xF;
+}
+constexpr uint32_t FwOperatingMode(uint32_t status) {
+  return (status >> 16) & 0xF;
+}
+constexpr bool FwKernelReady(uint32_t status) {
+  return (status & (1u << 9)) != 0;
+}
 constexpr uint32_t kFwStateInitialising = 1;
 constexpr uint32_t kFwStateRecovery = 2;
 constexpr uint32_t kFwStateNormal = 5;
