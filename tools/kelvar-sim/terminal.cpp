@@ -17,6 +17,7 @@
 #include "sim/board/errors.h"
 #include "tools/kelvar-sim/cp437.h"
 #include "tools/kelvar-sim/key_script.h"
+#include "tools/kelvar-sim/terminal_keys.h"
 
 namespace tool {
 namespace {
@@ -38,6 +39,59 @@ constexpr short kVgaInCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COL
                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 }  // namespace
+
+// See docs/interactive.md for the map.
+std::optional<uint16_t> TerminalKeyWord(int ch) {
+  switch (ch) {
+    case KEY_UP:
+      return 0x4800;
+    case KEY_DOWN:
+      return 0x5000;
+    case KEY_LEFT:
+      return 0x4B00;
+    case KEY_RIGHT:
+      return 0x4D00;
+    case KEY_ENTER:
+    case '\r':
+    case '\n':
+      return 0x1C0D;
+    case KEY_BACKSPACE:
+    case 0x7F:
+    case '\b':
+      return 0x0E08;
+    case '\t':
+      return 0x0F09;
+    case KEY_BTAB:
+      return 0x0F00;
+    case KEY_IC:
+      return 0x5200;
+    case KEY_DC:
+      return 0x5300;
+    case KEY_HOME:
+      return 0x4700;
+    case KEY_END:
+      return 0x4F00;
+    case KEY_PPAGE:
+      return 0x4900;
+    case KEY_NPAGE:
+      return 0x5100;
+    case kCtrlP:
+      return 0x1910;
+    case kCtrlE:
+      return 0x1205;
+    case kCtrlA:  // stands for Ctrl-Alt-F1, which the desktop keeps for itself
+      return 0x6800;
+    case kEsc:
+      return 0x011B;
+    default:
+      break;
+  }
+  if (ch >= KEY_F(1) && ch <= KEY_F(10)) return static_cast<uint16_t>((0x3B + ch - KEY_F(1)) << 8);
+  if (ch == KEY_F(11)) return 0x8500;
+  if (ch == KEY_F(12)) return 0x8600;
+  if (ch >= 0x20 && ch < 0x7F) return KeyForChar(static_cast<char>(ch));
+  return std::nullopt;  // keys a BIOS keyboard service has no word for
+}
 
 struct Terminal::Impl {
   SCREEN* screen = nullptr;
@@ -192,66 +246,15 @@ struct Terminal::Impl {
     }
   }
 
-  // The BIOS key word of a terminal key; see docs/interactive.md for the map.
   std::optional<uint16_t> KeyOf(int ch) {
-    switch (ch) {
-      case KEY_UP:
-        return 0x4800;
-      case KEY_DOWN:
-        return 0x5000;
-      case KEY_LEFT:
-        return 0x4B00;
-      case KEY_RIGHT:
-        return 0x4D00;
-      case KEY_ENTER:
-      case '\r':
-      case '\n':
-        return 0x1C0D;
-      case KEY_BACKSPACE:
-      case 0x7F:
-      case '\b':
-        return 0x0E08;
-      case '\t':
-        return 0x0F09;
-      case KEY_BTAB:
-        return 0x0F00;
-      case KEY_IC:
-        return 0x5200;
-      case KEY_DC:
-        return 0x5300;
-      case KEY_HOME:
-        return 0x4700;
-      case KEY_END:
-        return 0x4F00;
-      case KEY_PPAGE:
-        return 0x4900;
-      case KEY_NPAGE:
-        return 0x5100;
-      case kCtrlP:
-        return 0x1910;
-      case kCtrlE:
-        return 0x1205;
-      case kCtrlA:  // stands for Ctrl-Alt-F1, which the desktop keeps for itself
-        return 0x6800;
-      case kEsc: {
-        // Alt+key arrives as Esc followed by the key at once.
-        timeout(0);
-        const int next = getch();
-        if (next == ERR) return 0x011B;
-        if (next == '1') return 0x6800;  // Alt-1: Ctrl-Alt-F1 as well
-        if (next == '+') return 0x4E2B;  // Alt-+: the '+' of the keypad
-        ungetch(next);
-        return 0x011B;
-      }
-      default:
-        break;
-    }
-    if (ch >= KEY_F(1) && ch <= KEY_F(10))
-      return static_cast<uint16_t>((0x3B + ch - KEY_F(1)) << 8);
-    if (ch == KEY_F(11)) return 0x8500;
-    if (ch == KEY_F(12)) return 0x8600;
-    if (ch >= 0x20 && ch < 0x7F) return KeyForChar(static_cast<char>(ch));
-    return std::nullopt;  // keys a BIOS keyboard service has no word for
+    if (ch != kEsc) return TerminalKeyWord(ch);
+    // Alt+key arrives as Esc followed by the key at once.
+    timeout(0);
+    const int next = getch();
+    if (next == '1') return 0x6800;  // Alt-1: Ctrl-Alt-F1, as Ctrl-A
+    if (next == '+') return 0x4E2B;  // Alt-+: the '+' of the keypad
+    if (next != ERR) ungetch(next);
+    return 0x011B;
   }
 
   // Keeps virtual time from running ahead of the wall clock, so timed screens
