@@ -22,6 +22,17 @@ enum KeyCode : uint16_t {
   KEY_LOWER_N = 0x316E,
   KEY_1 = 0x0231,
   KEY_2 = 0x0332,
+  // Keys of the setup's menus, fields and dialogs.
+  KEY_UP = 0x4800,
+  KEY_DOWN = 0x5000,
+  KEY_LEFT = 0x4B00,
+  KEY_RIGHT = 0x4D00,
+  KEY_DELETE = 0x5300,
+  KEY_INSERT = 0x5200,
+  KEY_TAB = 0x0F09,
+  KEY_SHIFT_TAB = 0x0F00,
+  KEY_KEYPAD_PLUS = 0x4E2B,
+  KEY_MAIN_PLUS = 0x0D2B,
 };
 
 }  // namespace kelvar

@@ -1,0 +1,209 @@
+#include "kelvar/ui/edit_field.h"
+
+#include "kelvar/platform/console.h"
+#include "kelvar/platform/keys.h"
+#include "kelvar/platform/text.h"
+#include "kelvar/ui/cursor_shape.h"
+
+namespace kelvar {
+
+Panel gEditField = {24, 20, 32, 1, PF_NO_FRAME | PF_LEFT, 0x7F, 0x7F, nullptr, nullptr, nullptr};
+
+EditControl gEditControl = {
+    {KEY_RIGHT, KEY_LEFT, 0, 0, 0, KEY_ENTER, KEY_ESC}, &gEditField, nullptr, nullptr, 0, 0, 0, 0};
+
+namespace {
+
+// The saved copy that Esc restores holds at most this many characters.
+constexpr uint32_t kSavedChars = 80;
+
+// Byte offset of visible position `position`, or of the NUL when the text is
+// shorter; *missing receives how many positions lie beyond the end.
+uint32_t OffsetOf(const char* text, uint32_t position, uint32_t* missing) {
+  uint32_t offset = 0;
+  uint32_t visible = 0;
+  while (text[offset] != '\0') {
+    if (text[offset] == '#' && text[offset + 1] == 'C' && text[offset + 2] != '\0' &&
+        text[offset + 3] != '\0') {
+      offset += 4;
+      continue;
+    }
+    if (visible == position) break;
+    ++visible;
+    ++offset;
+  }
+  if (missing != nullptr) *missing = position - visible;
+  return offset;
+}
+
+uint32_t Length(const char* text) {
+  return text != nullptr ? VisibleLength(text, nullptr) : 0;
+}
+
+bool IsMasked(const EditControl* control) {
+  return (control->field->flags & PF_MASKED) && control->field->shadowText != nullptr;
+}
+
+void DeleteAt(EditControl* control, int32_t position) {
+  DeleteCharAt(static_cast<uint32_t>(position), EditBuffer(control));
+  if (IsMasked(control)) DeleteCharAt(static_cast<uint32_t>(position), control->field->shadowText);
+}
+
+void DeleteHighlight(EditControl* control) {
+  for (int32_t i = 0; i < control->highlightLength; ++i)
+    DeleteAt(control, control->highlightStart);
+  control->highlightLength = 0;
+}
+
+bool SameText(const char* a, const char* b) {
+  for (uint32_t i = 0;; ++i) {
+    if (a[i] != b[i]) return false;
+    if (a[i] == '\0') return true;
+  }
+}
+
+void CopyBounded(char* destination, const char* source, uint32_t chars) {
+  uint32_t i = 0;
+  for (; i < chars && source[i] != '\0'; ++i)
+    destination[i] = source[i];
+  destination[i] = '\0';
+}
+
+}  // namespace
+
+void DeleteCharAt(uint32_t position, char* text) {
+  uint32_t missing;
+  uint32_t offset = OffsetOf(text, position, &missing);
+  if (text[offset] == '\0') return;
+  for (; text[offset] != '\0'; ++offset)
+    text[offset] = text[offset + 1];
+}
+
+void PutCharAt(uint32_t position, char* text, char character) {
+  uint32_t missing;
+  uint32_t offset = OffsetOf(text, position, &missing);
+  if (text[offset] != '\0') {
+    text[offset] = character;
+    return;
+  }
+  for (; missing > 0; --missing)
+    text[offset++] = ' ';
+  text[offset] = character;
+  text[offset + 1] = '\0';
+}
+
+void EditHandleKey(EditControl* control, uint32_t key) {
+  char* text = EditBuffer(control);
+  const int32_t width = control->field->width;
+  switch (key) {
+    case KEY_RIGHT:
+      if (control->cursor < static_cast<int32_t>(Length(text)) && control->cursor < width - 1)
+        ++control->cursor;
+      control->highlightLength = 0;
+      return;
+    case KEY_LEFT:
+      if (control->cursor > 0) --control->cursor;
+      control->highlightLength = 0;
+      return;
+    case KEY_BACKSPACE:
+      if (control->highlightLength > 0) {
+        DeleteHighlight(control);
+        control->cursor = 0;
+      } else if (control->cursor > 0) {
+        --control->cursor;
+        DeleteAt(control, control->cursor);
+      }
+      return;
+    case KEY_DELETE:
+      if (control->highlightLength > 0) {
+        DeleteHighlight(control);
+      } else {
+        DeleteAt(control, control->cursor);
+      }
+      return;
+    case KEY_TAB:
+    case KEY_SHIFT_TAB:
+    case KEY_ENTER:
+    case KEY_ESC:
+    case KEY_F2:
+      return;
+    default:
+      break;
+  }
+  const uint8_t c = static_cast<uint8_t>(key & 0xFF);
+  if (c < 0x20 || c > 0x7E) return;  // no character, control characters, 8-bit characters
+  DeleteHighlight(control);
+  if (IsMasked(control)) {
+    PutCharAt(static_cast<uint32_t>(control->cursor), control->field->shadowText,
+              static_cast<char>(c));
+    PutCharAt(static_cast<uint32_t>(control->cursor), text, '*');
+  } else {
+    PutCharAt(static_cast<uint32_t>(control->cursor), text, static_cast<char>(c));
+  }
+  if (control->cursor < width - 1) ++control->cursor;
+}
+
+void DrawEdit(EditControl* control, bool active) {
+  const uint8_t page = static_cast<uint8_t>(gConsole.drawingPage);
+  Panel* field = control->field;
+  const uint32_t ownAttribute = field->fillAttribute;
+  if (active) {
+    if (control->promptPanel != nullptr && control->promptText != nullptr) {
+      HideCursor();
+      control->promptPanel->text = control->promptText;
+      DrawPanel(*control->promptPanel, page);
+    }
+    ShowCursor();
+    field->fillAttribute = kActiveFieldAttribute;
+    DrawPanel(*field, page);
+    if (control->highlightLength > 0) {
+      const char* text = field->text;
+      uint32_t missing;
+      const uint32_t offset =
+          OffsetOf(text, static_cast<uint32_t>(control->highlightStart), &missing);
+      SetCursor(page, static_cast<uint8_t>(field->row),
+                static_cast<uint8_t>(field->column + control->highlightStart));
+      PrintPlain(text + offset, static_cast<uint32_t>(control->highlightLength),
+                 kHighlightAttribute, page);
+    }
+    SetCursor(page, static_cast<uint8_t>(field->row),
+              static_cast<uint8_t>(field->column + control->cursor));
+  } else {
+    HideCursor();
+    if (field->flags & PF_DISABLED) field->fillAttribute = (ownAttribute & ~0x08u) | 0x07u;
+    DrawPanel(*field, page);
+  }
+  field->fillAttribute = ownAttribute;
+}
+
+uint32_t EditText(EditControl* control) {
+  char* text = EditBuffer(control);
+  char saved[kSavedChars + 1];
+  CopyBounded(saved, text, kSavedChars);
+  if (control->field->flags & (PF_DRAW_ONLY | PF_DISABLED)) {
+    DrawEdit(control, false);
+    return 0;
+  }
+  uint32_t key;
+  for (;;) {
+    DrawEdit(control, true);
+    Present();
+    key = ReadKey();
+    EditHandleKey(control, key);
+    if (key == KEY_ENTER) break;
+    if (key != KEY_ESC) continue;
+    if (SameText(text, saved)) break;
+    // First Esc after a change: undo it and go on editing.
+    CopyBounded(text, saved, kSavedChars);
+    if (IsMasked(control)) control->field->shadowText[0] = '\0';
+    control->highlightStart = 0;
+    control->highlightLength = static_cast<int32_t>(Length(text));
+    control->cursor = 0;
+  }
+  CopyBack();
+  DrawEdit(control, false);
+  Present();
+  return key;
+}
+
+}  // namespace kelvar
