@@ -12,12 +12,14 @@ void CopyMem(void* target, const void* source, size_t n) {
     }
     return;
   }
-  for (size_t i = 0; i < n; ++i) t[i] = s[i];
+  for (size_t i = 0; i < n; ++i)
+    t[i] = s[i];
 }
 
 void FillMem(void* target, uint8_t value, size_t n) {
   auto* t = static_cast<uint8_t*>(target);
-  for (size_t i = 0; i < n; ++i) t[i] = value;
+  for (size_t i = 0; i < n; ++i)
+    t[i] = value;
 }
 
 int CompareMem(const void* a, const void* b, size_t n) {
@@ -52,14 +54,17 @@ size_t ToText(int64_t value, unsigned radix, Ch* out) {
   } while (v != 0);
   size_t len = 0;
   if (negative) out[len++] = '-';
-  while (n > 0) out[len++] = static_cast<Ch>(digits[--n]);
+  while (n > 0)
+    out[len++] = static_cast<Ch>(digits[--n]);
   out[len] = 0;
   return len;
 }
 
 }  // namespace
 
-size_t NumberToText(int64_t value, unsigned radix, char* out) { return ToText(value, radix, out); }
+size_t NumberToText(int64_t value, unsigned radix, char* out) {
+  return ToText(value, radix, out);
+}
 size_t NumberToWideText(int64_t value, unsigned radix, uefi::Char16* out) {
   return ToText(value, radix, out);
 }

@@ -14,7 +14,9 @@ namespace {
 // ---------------------------------------------------------------------------
 // Header pass
 
-uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+uint16_t Be16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
 
 // Builds the decoding structures of one table from its 16 counts and symbols.
 // Codes are assigned in the canonical order: counted up within a length and
@@ -30,7 +32,8 @@ void BuildHuffman(HuffmanTable* t, const uint8_t* counts, const uint8_t* symbols
     t->firstCode[len] = code;
     t->count[len] = n;
     t->offset[len] = index;
-    for (int32_t i = 0; i < n; ++i) t->symbols[index + i] = symbols[index + i];
+    for (int32_t i = 0; i < n; ++i)
+      t->symbols[index + i] = symbols[index + i];
     if (len <= kHuffLookupBits) {
       int32_t limit = 1 << len;
       int shift = kHuffLookupBits - len;
@@ -128,7 +131,8 @@ uefi::Status JpegReadHeader(JpegDecoder* dec, const uint8_t* data, size_t size) 
       huffTable[k] = p;
       huffEnd[k] = huffSeg[0].end;
       size_t sum = 0;
-      for (int j = 0; j < 16; ++j) sum += data[p + 1 + j];
+      for (int j = 0; j < 16; ++j)
+        sum += data[p + 1 + j];
       p += 17 + sum;
     }
   } else if (huffSegs == 4) {
@@ -150,15 +154,26 @@ uefi::Status JpegReadHeader(JpegDecoder* dec, const uint8_t* data, size_t size) 
     size_t p = huffTable[k];
     if (p + 17 > huffEnd[k]) return uefi::kUnsupported;
     size_t sum = 0;
-    for (int j = 0; j < 16; ++j) sum += data[p + 1 + j];
+    for (int j = 0; j < 16; ++j)
+      sum += data[p + 1 + j];
     if (sum > 256 || p + 17 + sum > huffEnd[k]) return uefi::kUnsupported;
     int slot;
     switch (data[p]) {
-      case 0x00: slot = 0; break;
-      case 0x01: slot = 1; break;
-      case 0x10: slot = 2; break;
-      case 0x11: slot = 3; break;
-      default: slot = -1; break;
+      case 0x00:
+        slot = 0;
+        break;
+      case 0x01:
+        slot = 1;
+        break;
+      case 0x10:
+        slot = 2;
+        break;
+      case 0x11:
+        slot = 3;
+        break;
+      default:
+        slot = -1;
+        break;
     }
     if (slot >= 0) BuildHuffman(&dec->huff[slot], data + p + 1, data + p + 17);
   }
@@ -190,9 +205,9 @@ namespace {
 struct BitReader {
   const uint8_t* p;
   const uint8_t* end;
-  uint64_t buffer;   // next bits, left-aligned
-  int bits;          // valid bits in `buffer`
-  int64_t padBits;   // zero bits supplied past the end (still in or taken from `buffer`)
+  uint64_t buffer;  // next bits, left-aligned
+  int bits;         // valid bits in `buffer`
+  int64_t padBits;  // zero bits supplied past the end (still in or taken from `buffer`)
 
   void Refill() {
     while (bits <= 56) {
@@ -252,11 +267,12 @@ inline int32_t ReceiveExtend(BitReader& r, int s) {
 // Largest value categories of 8-bit baseline data (DC difference, AC value).
 constexpr int kMaxDcCategory = 11;
 constexpr int kMaxAcSize = 10;
+constexpr int64_t kDcLimit = 1 << 20;
 
 // Decodes one block into `block` (natural order, dequantised). `block` must
 // be all zero on entry.
-bool DecodeBlock(BitReader& r, const HuffmanTable& dc, const HuffmanTable& ac,
-                 const uint8_t* quant, int32_t* predictor, int32_t* block) {
+bool DecodeBlock(BitReader& r, const HuffmanTable& dc, const HuffmanTable& ac, const uint8_t* quant,
+                 int32_t* predictor, int32_t* block) {
   r.Refill();
   int s = DecodeSymbol(r, dc);
   if (s < 0 || s > kMaxDcCategory) return false;
@@ -265,7 +281,12 @@ bool DecodeBlock(BitReader& r, const HuffmanTable& dc, const HuffmanTable& ac,
   // never comes near the limits.
   *predictor = static_cast<int32_t>(static_cast<uint32_t>(*predictor) +
                                     static_cast<uint32_t>(ReceiveExtend(r, s)));
-  block[0] = static_cast<int32_t>(static_cast<int64_t>(*predictor) * quant[0]);
+  // Valid data keeps |DC x quantiser| below 2^19; the bound keeps every sum of
+  // the inverse DCT inside 32 bits whatever the data says.
+  int64_t dcValue = static_cast<int64_t>(*predictor) * quant[0];
+  block[0] = static_cast<int32_t>(dcValue < -kDcLimit  ? -kDcLimit
+                                  : dcValue > kDcLimit ? kDcLimit
+                                                       : dcValue);
   for (int k = 1; k < 64; ++k) {
     r.Refill();
     int sym = DecodeSymbol(r, ac);
@@ -297,9 +318,8 @@ inline int32_t Mul(int32_t v, int32_t k) {
 
 // One pass over 8 values, `stride` apart; results halved.
 inline void Idct8(const int32_t* in, int stride, int32_t* out, int outStride) {
-  int32_t x0 = Mul(in[0], kInvSqrt2), x1 = in[stride], x2 = in[2 * stride],
-          x3 = in[3 * stride], x4 = in[4 * stride], x5 = in[5 * stride], x6 = in[6 * stride],
-          x7 = in[7 * stride];
+  int32_t x0 = Mul(in[0], kInvSqrt2), x1 = in[stride], x2 = in[2 * stride], x3 = in[3 * stride],
+          x4 = in[4 * stride], x5 = in[5 * stride], x6 = in[6 * stride], x7 = in[7 * stride];
   // Even half: 4-point transform of x0, x2, x4, x6.
   int32_t e0, e1, e2, e3;
   {
@@ -346,12 +366,14 @@ void InverseDct(int32_t* block, int32_t* out, int32_t bias) {
       // Only the DC term: every product of a zero is zero, so all eight
       // outputs equal the scaled DC, halved.
       int32_t v = Mul(r[0], kInvSqrt2) >> 1;
-      for (int i = 0; i < 8; ++i) tmp[row * 8 + i] = v;
+      for (int i = 0; i < 8; ++i)
+        tmp[row * 8 + i] = v;
     } else {
       Idct8(r, 1, tmp + row * 8, 1);
     }
   }
-  for (int col = 0; col < 8; ++col) Idct8(tmp + col, 8, out + col, 8);
+  for (int col = 0; col < 8; ++col)
+    Idct8(tmp + col, 8, out + col, 8);
   for (int i = 0; i < 64; ++i) {
     out[i] += bias;
     block[i] = 0;
@@ -369,9 +391,10 @@ inline uint32_t Clamp16(int64_t v) {
 inline uint32_t ToPixel(int32_t y, int32_t cb, int32_t cr) {
   int64_t yy = static_cast<int64_t>(y) * 16384;
   uint32_t r = Clamp16((yy + static_cast<int64_t>(cr) * 23400) >> 14);
-  uint32_t g = Clamp16((yy - static_cast<int64_t>(cb) * 5638 - static_cast<int64_t>(cr) * 11700) >> 14);
-  uint32_t b = Clamp16((yy + ((static_cast<int64_t>(cb) * 5638) >> 3) +
-                        static_cast<int64_t>(cb) * 28190) >> 14);
+  uint32_t g =
+      Clamp16((yy - static_cast<int64_t>(cb) * 5638 - static_cast<int64_t>(cr) * 11700) >> 14);
+  uint32_t b = Clamp16(
+      (yy + ((static_cast<int64_t>(cb) * 5638) >> 3) + static_cast<int64_t>(cb) * 28190) >> 14);
   return b | g << 8 | r << 16;
 }
 

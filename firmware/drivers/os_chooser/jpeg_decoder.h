@@ -39,9 +39,9 @@ struct JpegDecoder {
   uint32_t width;
   uint32_t height;
   JpegLayout layout;
-  size_t scanStart;         // offset of the first byte of coded data
-  uint8_t quant[2][64];     // 0 luminance, 1 chrominance; zig-zag order
-  HuffmanTable huff[4];     // luminance DC, chrominance DC, luminance AC, chrominance AC
+  size_t scanStart;      // offset of the first byte of coded data
+  uint8_t quant[2][64];  // 0 luminance, 1 chrominance; zig-zag order
+  HuffmanTable huff[4];  // luminance DC, chrominance DC, luminance AC, chrominance AC
 };
 
 // Decoding errors that are not a refusal of the header: coded data that is
@@ -56,8 +56,12 @@ constexpr uefi::Status kJpegCorrupt = uefi::Error(10);  // EFI_VOLUME_CORRUPTED
 uefi::Status JpegReadHeader(JpegDecoder* dec, const uint8_t* data, size_t size);
 
 // Pixel buffer size: width and height rounded up to multiples of 16.
-inline uint64_t JpegPaddedWidth(const JpegDecoder& dec) { return (dec.width + 15ull) & ~15ull; }
-inline uint64_t JpegPaddedHeight(const JpegDecoder& dec) { return (dec.height + 15ull) & ~15ull; }
+inline uint64_t JpegPaddedWidth(const JpegDecoder& dec) {
+  return (dec.width + 15ull) & ~15ull;
+}
+inline uint64_t JpegPaddedHeight(const JpegDecoder& dec) {
+  return (dec.height + 15ull) & ~15ull;
+}
 
 // Decodes the coded data into `pixels` (rowLength x rows pixels, already zero:
 // pixels outside the decoded units and the reserved bytes are left alone).

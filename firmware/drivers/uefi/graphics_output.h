@@ -50,8 +50,8 @@ static_assert(offsetof(GraphicsOutputMode, info) == 8);
 static_assert(sizeof(GraphicsOutputMode) == 40);
 
 struct GraphicsOutputProtocol {
-  Status(EFIAPI* QueryMode)(GraphicsOutputProtocol* self, uint32_t modeNumber,
-                            uint64_t* sizeOfInfo, GraphicsOutputModeInformation** info);
+  Status(EFIAPI* QueryMode)(GraphicsOutputProtocol* self, uint32_t modeNumber, uint64_t* sizeOfInfo,
+                            GraphicsOutputModeInformation** info);
   Status(EFIAPI* SetMode)(GraphicsOutputProtocol* self, uint32_t modeNumber);
   Status(EFIAPI* Blt)(GraphicsOutputProtocol* self, BltPixel* bltBuffer, BltOperation operation,
                       uint64_t sourceX, uint64_t sourceY, uint64_t destinationX,

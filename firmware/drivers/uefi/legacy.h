@@ -24,8 +24,7 @@ struct LegacyBiosProtocol {
   // Reserves `legacyMemorySize` bytes below 1 MB in the given region, aligned
   // to `alignment` bytes, and gives their address.
   Status(EFIAPI* GetLegacyRegion)(LegacyBiosProtocol* self, uint64_t legacyMemorySize,
-                                  uint64_t region, uint64_t alignment,
-                                  void** legacyMemoryAddress);
+                                  uint64_t region, uint64_t alignment, void** legacyMemoryAddress);
   AnyFunctionSlot CopyLegacyRegion;
   AnyFunctionSlot BootUnconventionalDevice;
 };

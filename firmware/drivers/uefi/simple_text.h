@@ -33,13 +33,12 @@ struct SimpleTextOutputProtocol {
   Status(EFIAPI* Reset)(SimpleTextOutputProtocol* self, bool extendedVerification);
   Status(EFIAPI* OutputString)(SimpleTextOutputProtocol* self, const Char16* string);
   Status(EFIAPI* TestString)(SimpleTextOutputProtocol* self, const Char16* string);
-  Status(EFIAPI* QueryMode)(SimpleTextOutputProtocol* self, uint64_t modeNumber,
-                            uint64_t* columns, uint64_t* rows);
+  Status(EFIAPI* QueryMode)(SimpleTextOutputProtocol* self, uint64_t modeNumber, uint64_t* columns,
+                            uint64_t* rows);
   Status(EFIAPI* SetMode)(SimpleTextOutputProtocol* self, uint64_t modeNumber);
   Status(EFIAPI* SetAttribute)(SimpleTextOutputProtocol* self, uint64_t attribute);
   Status(EFIAPI* ClearScreen)(SimpleTextOutputProtocol* self);
-  Status(EFIAPI* SetCursorPosition)(SimpleTextOutputProtocol* self, uint64_t column,
-                                    uint64_t row);
+  Status(EFIAPI* SetCursorPosition)(SimpleTextOutputProtocol* self, uint64_t column, uint64_t row);
   Status(EFIAPI* EnableCursor)(SimpleTextOutputProtocol* self, bool visible);
   SimpleTextOutputMode* mode;
 };

@@ -39,8 +39,7 @@ struct BootServices {
   Status(EFIAPI* InstallProtocolInterface)(Handle* handle, const Guid* protocol,
                                            InterfaceType interfaceType, void* interface);
   AnyFunction ReinstallProtocolInterface;
-  Status(EFIAPI* UninstallProtocolInterface)(Handle handle, const Guid* protocol,
-                                             void* interface);
+  Status(EFIAPI* UninstallProtocolInterface)(Handle handle, const Guid* protocol, void* interface);
   Status(EFIAPI* HandleProtocol)(Handle handle, const Guid* protocol, void** interface);
   void* reserved;
   Status(EFIAPI* RegisterProtocolNotify)(const Guid* protocol, Event event, void** registration);

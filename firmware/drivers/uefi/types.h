@@ -23,8 +23,12 @@ using Char16 = char16_t;
 using PhysicalAddress = uint64_t;
 
 constexpr Status kErrorBit = 0x8000000000000000ull;
-constexpr Status Error(uint64_t code) { return kErrorBit | code; }
-constexpr bool IsError(Status s) { return (s & kErrorBit) != 0; }
+constexpr Status Error(uint64_t code) {
+  return kErrorBit | code;
+}
+constexpr bool IsError(Status s) {
+  return (s & kErrorBit) != 0;
+}
 
 constexpr Status kSuccess = 0;
 constexpr Status kLoadError = Error(1);

@@ -19,6 +19,8 @@ void* memset(void* target, int value, size_t n) {
   drivers::FillMem(target, static_cast<uint8_t>(value), n);
   return target;
 }
-int memcmp(const void* a, const void* b, size_t n) { return drivers::CompareMem(a, b, n); }
+int memcmp(const void* a, const void* b, size_t n) {
+  return drivers::CompareMem(a, b, n);
+}
 
 }  // extern "C"

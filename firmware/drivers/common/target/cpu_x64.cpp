@@ -3,7 +3,9 @@
 
 namespace drivers {
 
-void CheckpointOut(uint8_t code) { IoWrite8(0x80, code); }
+void CheckpointOut(uint8_t code) {
+  IoWrite8(0x80, code);
+}
 
 uint64_t ReadTimeStampCounter() {
   uint32_t lo, hi;
@@ -38,7 +40,9 @@ uint32_t IoWrite32(uint16_t port, uint32_t value) {
   __asm__ volatile("outl %0, %w1" : : "a"(value), "Nd"(port));
   return value;
 }
-uint64_t IoRead64(uint64_t port) { return IoRead32(static_cast<uint16_t>(port)); }
+uint64_t IoRead64(uint64_t port) {
+  return IoRead32(static_cast<uint16_t>(port));
+}
 uint64_t IoWrite64(uint64_t port, uint64_t value) {
   return IoWrite32(static_cast<uint16_t>(port), static_cast<uint32_t>(value));
 }
@@ -71,8 +75,12 @@ static uint64_t ReadCr0() {
   __asm__ volatile("mov %%cr0, %0" : "=r"(v));
   return v;
 }
-static void WriteCr0(uint64_t v) { __asm__ volatile("mov %0, %%cr0" : : "r"(v) : "memory"); }
-static void WriteBackInvalidate() { __asm__ volatile("wbinvd" : : : "memory"); }
+static void WriteCr0(uint64_t v) {
+  __asm__ volatile("mov %0, %%cr0" : : "r"(v) : "memory");
+}
+static void WriteBackInvalidate() {
+  __asm__ volatile("wbinvd" : : : "memory");
+}
 
 void CachesOff() {
   WriteBackInvalidate();
@@ -89,8 +97,14 @@ uint64_t ReadCr3() {
   __asm__ volatile("mov %%cr3, %0" : "=r"(v));
   return v;
 }
-void WriteCr3(uint64_t value) { __asm__ volatile("mov %0, %%cr3" : : "r"(value) : "memory"); }
-void EnableInterrupts() { __asm__ volatile("sti"); }
-void DisableInterrupts() { __asm__ volatile("cli"); }
+void WriteCr3(uint64_t value) {
+  __asm__ volatile("mov %0, %%cr3" : : "r"(value) : "memory");
+}
+void EnableInterrupts() {
+  __asm__ volatile("sti");
+}
+void DisableInterrupts() {
+  __asm__ volatile("cli");
+}
 
 }  // namespace drivers
