@@ -261,14 +261,17 @@ struct Terminal::Impl {
   // and the hot-key window last as long as on the board.
   void Pace(sim::Nanos now) {
     if (ended) return;
-    const auto wall =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(WallClock::now() - startWall).count();
     const sim::Nanos virt = now - startVirtual;
-    if (virt > static_cast<sim::Nanos>(wall) + kPacingSlack) {
+    auto wall = [this] {
+      return static_cast<sim::Nanos>(
+          std::chrono::duration_cast<std::chrono::nanoseconds>(WallClock::now() - startWall)
+              .count());
+    };
+    if (virt > wall() + kPacingSlack) {
       DrawIfDue();
-      const auto ahead = virt - static_cast<sim::Nanos>(wall);
-      // Sleep in the terminal's input wait, so typed keys arrive meanwhile.
-      Pump(static_cast<int>(ahead / sim::kMilli));
+      // Sleep in the terminal's input wait, so keys typed meanwhile are queued.
+      for (sim::Nanos w = wall(); virt > w + sim::kMilli; w = wall())
+        Pump(static_cast<int>((virt - w) / sim::kMilli));
     } else if (WallClock::now() - lastDraw >= kRefreshInterval) {
       DrawIfDue();
       Pump();
