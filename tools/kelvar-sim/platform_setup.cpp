@@ -1,17 +1,41 @@
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+
+#include "sim/xcelon/scenario.h"
+#include "sim/xcelon/wire_trace.h"
+#include "sim/xcelon/xcelon.h"
 #include "tools/kelvar-sim/sim_options.h"
 
 namespace tool {
+namespace {
+
+// The trace outlives the boot: the coprocessor writes to it until the
+// program ends.
+std::unique_ptr<std::ofstream> gTraceFile;
+std::unique_ptr<sim::xcelon::WireTrace> gTrace;
+
+}  // namespace
 
 void AttachPlatform(sim::Board& board, const SimOptions& o) {
-  if (o.mailbox) {
-    // A coprocessor in its normal state with the kernel ready, until the
-    // simulated coprocessor stands behind this function.
-    auto corvex = std::make_shared<sim::ConfigSpace>();
-    corvex->Set16(0x00, 0x1E7A);  // vendor
-    corvex->Set16(0x02, 0x0C16);  // device
-    corvex->Set32(0x40, 0x00000205);
-    board.pci.Attach(o.frame.mailboxDevice, corvex);
+  if (!o.mailbox) return;  // nothing answers: the function reads all ones
+  const sim::xcelon::Scenario scenario = o.scenarioPath.empty()
+                                             ? sim::xcelon::DefaultScenario()
+                                             : sim::xcelon::LoadScenario(o.scenarioPath);
+  auto xcelon = sim::xcelon::Xcelon::Install(board, o.frame.mailboxDevice, scenario);
+  if (o.tracePath.empty()) return;
+  std::ostream* out = &std::cout;
+  if (o.tracePath != "-") {
+    gTraceFile = std::make_unique<std::ofstream>(o.tracePath);
+    if (!*gTraceFile) throw std::runtime_error("cannot write " + o.tracePath);
+    out = gTraceFile.get();
   }
+  gTrace = std::make_unique<sim::xcelon::WireTrace>(*out);
+  *out << "# Corvex mailbox trace, scenario \"" << scenario.name << "\"";
+  if (!scenario.description.empty()) *out << ": " << scenario.description;
+  *out << "\n# time        direction kind      message\n";
+  xcelon->SetTrace(gTrace.get());
 }
 
 }  // namespace tool

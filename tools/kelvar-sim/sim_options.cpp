@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "sim/xcelon/scenario.h"
+
 namespace tool {
 namespace {
 
@@ -13,7 +15,8 @@ CLI::Validator Hex(int bits) {
         if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
           digits = digits.substr(2);
         if (digits.empty() || digits.size() > static_cast<size_t>(bits / 4))
-          return "'" + s + "' is not a hexadecimal number of at most " + std::to_string(bits) + " bits";
+          return "'" + s + "' is not a hexadecimal number of at most " + std::to_string(bits) +
+                 " bits";
         for (char c : digits)
           if (!std::isxdigit(static_cast<unsigned char>(c)))
             return "'" + s + "' is not a hexadecimal number";
@@ -39,6 +42,12 @@ void AddSimOptions(CLI::App& app, SimOptions& o) {
       ->transform(Hex(16));
   app.add_flag("--no-sync{false}", o.frame.syncData, "the frame has no sync data block");
   app.add_flag("--no-mailbox{false}", o.mailbox, "no Corvex device on the board (reads all ones)");
+  app.add_option("--scenario", o.scenarioPath,
+                 "JSON scenario of the simulated coprocessor (default: a healthy board; "
+                 "see docs/scenarios.md)")
+      ->check(CLI::ExistingFile);
+  app.add_option("--trace", o.tracePath,
+                 "write the decoded mailbox conversation to FILE ('-' = standard output)");
   app.add_option("--script", o.scriptPath, "key script to run instead of the terminal")
       ->check(CLI::ExistingFile);
   app.add_flag("--batch", o.batch, "never run interactively (no script means no keys)");
@@ -57,6 +66,15 @@ void AddSimOptions(CLI::App& app, SimOptions& o) {
 void CheckSimOptions(const SimOptions& o) {
   if (o.frame.statusCodePort > 0xFFF8)
     throw std::invalid_argument("--status-port: a 16550 needs 8 ports below 0x10000");
+  if (!o.mailbox && !o.scenarioPath.empty())
+    throw std::invalid_argument("--no-mailbox and --scenario exclude each other");
+  if (!o.scenarioPath.empty()) {
+    try {
+      sim::xcelon::LoadScenario(o.scenarioPath);  // reported now, before the boot
+    } catch (const std::runtime_error& e) {
+      throw std::invalid_argument(e.what());
+    }
+  }
 }
 
 }  // namespace tool

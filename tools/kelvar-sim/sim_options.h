@@ -14,11 +14,13 @@ namespace tool {
 
 struct SimOptions {
   sim::BootFrameSetup frame;
-  bool mailbox = true;          // a Corvex device answers at the frame's address
+  bool mailbox = true;       // a Corvex device answers at the frame's address
+  std::string scenarioPath;  // the simulated coprocessor; "" = the healthy board
+  std::string tracePath;     // the decoded mailbox conversation; "-" = standard output
   std::string runner = "native";
   std::string imagePath;
   std::string scriptPath;
-  bool batch = false;           // never interactive, even on a terminal
+  bool batch = false;  // never interactive, even on a terminal
   std::string transcriptPath;
   std::string checkpointsPath;
   std::string serialPath;
@@ -29,7 +31,10 @@ struct SimOptions {
 void AddSimOptions(CLI::App& app, SimOptions& options);
 // Checks what single options cannot (throws std::invalid_argument with a clear message).
 void CheckSimOptions(const SimOptions& options);
-// Puts the devices the options ask for on the board (platform_setup.cpp).
+// Puts the devices the options ask for on the board (platform_setup.cpp): the
+// simulated coprocessor of the scenario at the frame's mailbox address, with
+// its wire trace when one is asked for. Throws std::runtime_error when the
+// scenario or the trace file cannot be used.
 void AttachPlatform(sim::Board& board, const SimOptions& options);
 
 }  // namespace tool
