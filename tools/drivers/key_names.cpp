@@ -1,0 +1,67 @@
+#include "key_names.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+namespace drivers_tool {
+
+namespace {
+
+constexpr sim::Nanos kDefaultGap = 300 * sim::kMilli;
+
+sim::Nanos ParseDuration(const std::string& text) {
+  size_t used = 0;
+  double value = std::stod(text, &used);
+  std::string unit = text.substr(used);
+  if (unit == "s") return static_cast<sim::Nanos>(value * sim::kSecond);
+  if (unit == "ms") return static_cast<sim::Nanos>(value * sim::kMilli);
+  throw std::invalid_argument("a wait needs s or ms: " + text);
+}
+
+}  // namespace
+
+std::vector<sim::efi::KeyPress> ParseKeys(const std::string& script) {
+  static const std::map<std::string, uefi::InputKey> kNamed = {
+      {"up", {uefi::kScanUp, 0}},
+      {"down", {uefi::kScanDown, 0}},
+      {"right", {uefi::kScanRight, 0}},
+      {"left", {uefi::kScanLeft, 0}},
+      {"delete", {uefi::kScanDelete, 0}},
+      {"del", {uefi::kScanDelete, 0}},
+      {"f11", {uefi::kScanF11, 0}},
+      {"esc", {uefi::kScanEscape, 0}},
+      {"escape", {uefi::kScanEscape, 0}},
+      {"enter", {0, 0x0D}},
+      {"tab", {0, 0x09}},
+      {"space", {0, u' '}},
+  };
+  std::vector<sim::efi::KeyPress> keys;
+  std::istringstream in(script);
+  std::string word;
+  sim::Nanos pause = kDefaultGap;
+  while (in >> word) {
+    std::string lower = word;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower.rfind("wait=", 0) == 0) {
+      pause = ParseDuration(lower.substr(5));
+      continue;
+    }
+    uefi::InputKey key;
+    if (auto it = kNamed.find(lower); it != kNamed.end()) {
+      key = it->second;
+    } else if (word.size() == 1) {
+      key = {0, static_cast<char16_t>(word[0])};
+    } else {
+      throw std::invalid_argument("unknown key '" + word + "'");
+    }
+    keys.push_back({pause, key});
+    pause = kDefaultGap;
+  }
+  return keys;
+}
+
+}  // namespace drivers_tool
