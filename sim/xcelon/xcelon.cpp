@@ -14,14 +14,21 @@ constexpr uint32_t kRegisterBlockSize = 0x10;
 constexpr uint32_t kMaxFragmentSlots = 127;
 
 // The register block as the board's memory sees it.
+// It may outlive the coprocessor (the board's memory keeps its regions):
+// then it reads as an absent device.
 class RegisterBlock : public MmioDevice {
  public:
-  explicit RegisterBlock(Xcelon* owner) : owner_(owner) {}
-  uint32_t Read32(uint32_t offset) override { return owner_->ReadRegister(offset); }
-  void Write32(uint32_t offset, uint32_t value) override { owner_->WriteRegister(offset, value); }
+  explicit RegisterBlock(std::weak_ptr<Xcelon> owner) : owner_(std::move(owner)) {}
+  uint32_t Read32(uint32_t offset) override {
+    auto owner = owner_.lock();
+    return owner ? owner->ReadRegister(offset) : 0xFFFFFFFFu;
+  }
+  void Write32(uint32_t offset, uint32_t value) override {
+    if (auto owner = owner_.lock()) owner->WriteRegister(offset, value);
+  }
 
  private:
-  Xcelon* owner_;
+  std::weak_ptr<Xcelon> owner_;
 };
 
 std::string Hex32(uint32_t v) {
@@ -35,6 +42,7 @@ std::string Hex32(uint32_t v) {
 std::shared_ptr<Xcelon> Xcelon::Install(Board& board, uint16_t pciAddress,
                                         const Scenario& scenario) {
   auto xc = std::make_shared<Xcelon>(board, scenario);
+  xc->block_ = std::make_shared<RegisterBlock>(xc);
   board.pci.Attach(pciAddress, xc);
   xc->RemapRegisters();
   return xc;
@@ -42,7 +50,6 @@ std::shared_ptr<Xcelon> Xcelon::Install(Board& board, uint16_t pciAddress,
 
 Xcelon::Xcelon(Board& board, const Scenario& scenario)
     : board_(board), s_(scenario), alive_(std::make_shared<bool>(true)) {
-  block_ = std::make_shared<RegisterBlock>(this);
   auto put16 = [&](int reg, uint16_t v) {
     config_[reg] = static_cast<uint8_t>(v);
     config_[reg + 1] = static_cast<uint8_t>(v >> 8);
@@ -82,9 +89,7 @@ Xcelon::Xcelon(Board& board, const Scenario& scenario)
   }
 }
 
-Xcelon::~Xcelon() {
-  board_.memory.UnmapDevice(block_.get());
-}
+Xcelon::~Xcelon() = default;
 
 void Xcelon::Later(Nanos when, std::function<void()> fn) {
   if (when <= board_.clock.Now()) {
@@ -140,6 +145,7 @@ void Xcelon::WriteConfig8(uint16_t reg, uint8_t value) {
 }
 
 void Xcelon::RemapRegisters() {
+  if (!block_) return;  // not installed on a board
   const uint32_t base = (config_[0x10] | config_[0x11] << 8 | config_[0x12] << 16 |
                          static_cast<uint32_t>(config_[0x13]) << 24) &
                         ~0xFu;
@@ -362,7 +368,8 @@ void Xcelon::SendFragment(uint32_t header, const Bytes& payload) {
   f.header = header;
   for (size_t i = 0; i < payload.size(); i += 4) {
     uint32_t slot = 0;
-    for (size_t b = 0; b < 4 && i + b < payload.size(); ++b) slot |= static_cast<uint32_t>(payload[i + b]) << (8 * b);
+    for (size_t b = 0; b < 4 && i + b < payload.size(); ++b)
+      slot |= static_cast<uint32_t>(payload[i + b]) << (8 * b);
     f.slots.push_back(slot);
   }
   out_.push_back(std::move(f));

@@ -4,32 +4,31 @@
 
 #include "kelvar/entry/boot_state.h"
 #include "sim/board/boot_frame.h"
+#include "sim/xcelon/xcelon.h"
 #include "tests/support/board_fixture.h"
 
 namespace {
 
 class BootStartTest : public testing_support::BoardTest {
  protected:
-  // A Corvex that answers with `status` at the default address.
-  std::shared_ptr<sim::ConfigSpace> AddCorvex(uint32_t status) {
-    auto corvex = std::make_shared<sim::ConfigSpace>();
-    corvex->Set16(0x00, 0x1E7A);
-    corvex->Set32(0x40, status);
-    board.pci.Attach(0x00B0, corvex);
-    return corvex;
+  // A healthy simulated coprocessor at the default address (normal state,
+  // kernel ready); `resetRequested` sets bit 3 of its byte 0x48.
+  std::shared_ptr<sim::xcelon::Xcelon> AddCorvex(bool resetRequested = false) {
+    sim::xcelon::Scenario scenario = sim::xcelon::DefaultScenario();
+    scenario.platformResetRequested = resetRequested;
+    return sim::xcelon::Xcelon::Install(board, 0x00B0, scenario);
   }
   uint32_t Boot(const sim::BootFrameSetup& setup) {
     return BootMain(sim::PlaceBootFrame(board, setup));
   }
   // Screens the user saw, taken just before each clear.
-  std::vector<std::string> Screens() {
-    return screens_;
-  }
+  std::vector<std::string> Screens() { return screens_; }
   void SetUp() override {
     BoardTest::SetUp();
     board.video.onBeforeClear = [this] {
       std::string s;
-      for (int r = 0; r < 25; ++r) s += Row(board.video.ShownPage(), r) + "\n";
+      for (int r = 0; r < 25; ++r)
+        s += Row(board.video.ShownPage(), r) + "\n";
       screens_.push_back(s);
     };
   }
@@ -38,7 +37,7 @@ class BootStartTest : public testing_support::BoardTest {
 };
 
 TEST_F(BootStartTest, FrameAddressZeroReturnsErrorThreeAndTouchesNothing) {
-  AddCorvex(0x205);
+  AddCorvex();
   EXPECT_EQ(BootMain(0), 0x00030001u);
   EXPECT_TRUE(board.postCodes->Log().empty());
   EXPECT_EQ(board.video.Mode(), 3);  // never opened: no mode set
@@ -51,11 +50,12 @@ struct SignatureCase {
   uint32_t status;
 };
 
-class BadSignatureTest : public BootStartTest, public ::testing::WithParamInterface<SignatureCase> {};
+class BadSignatureTest : public BootStartTest,
+                         public ::testing::WithParamInterface<SignatureCase> {};
 
 TEST_P(BadSignatureTest, EndsWithErrorFourWhateverTheDevice) {
   const SignatureCase& c = GetParam();
-  if (c.corvex) AddCorvex(0x205);
+  if (c.corvex) AddCorvex();
   sim::BootFrameSetup setup;
   setup.signature = 0x6F00;
   setup.bootOptions = c.options;
@@ -77,8 +77,9 @@ TEST_F(BootStartTest, BadSignatureUnderOemDebugReportsItsCheckpoint) {
   std::vector<uint16_t> codes;
   for (const sim::PostCode& c : board.postCodes->Log())
     if (c.word) codes.push_back(c.value);
-  // The close of the (never opened) console still reports itself.
-  EXPECT_EQ(codes, (std::vector<uint16_t>{0x1001, 0x1002, 0x1E01, 0x1013, 0x7002, 0x0000}));
+  // The sync is still attempted; the close of the (never opened) console
+  // still reports itself.
+  EXPECT_EQ(codes, (std::vector<uint16_t>{0x1001, 0x1002, 0x1E01, 0x1012, 0x1013, 0x7002, 0x0000}));
 }
 
 TEST_F(BootStartTest, AbsentMailboxShowsDisabledForFourSeconds) {
@@ -99,8 +100,7 @@ TEST_F(BootStartTest, AbsentMailboxNeverRequestsAPlatformReset) {
 }
 
 TEST_F(BootStartTest, PresentDeviceAskingForResetGivesContinueStateFour) {
-  auto corvex = AddCorvex(0x205);
-  corvex->Set8(0x48, 0x08);
+  AddCorvex(true);
   sim::BootFrameSetup setup;
   setup.bootOptions = 0x20;
   EXPECT_EQ(Boot(setup), 0x00000024u);
@@ -109,7 +109,7 @@ TEST_F(BootStartTest, PresentDeviceAskingForResetGivesContinueStateFour) {
 }
 
 TEST_F(BootStartTest, HealthyDeviceEndsQuietlyWithContinue) {
-  AddCorvex(0x205);
+  AddCorvex();
   sim::BootFrameSetup setup;
   setup.bootOptions = 0x20;
   EXPECT_EQ(Boot(setup), 0x00000021u);
@@ -127,7 +127,7 @@ TEST_F(BootStartTest, QuietBootShowsNothingUntilAnErrorOpensTheConsoleWithTheBan
 
 TEST_F(BootStartTest, OemDebugWithASerialPortAnnouncesAndSendsCodes) {
   auto uart = board.AddUart(0x3F8);
-  AddCorvex(0x205);
+  AddCorvex();
   sim::BootFrameSetup setup;
   setup.bootOptions = 0x4000;
   setup.statusCodePort = 0x3F8;
