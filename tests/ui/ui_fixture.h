@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "kelvar/platform/console.h"
 #include "kelvar/platform/keys.h"
@@ -76,6 +77,10 @@ class UiTest : public testing_support::BoardTest {
   }
 
   void Keys(std::initializer_list<uint32_t> keys) {
+    for (uint32_t k : keys)
+      board.keyboard.Push(static_cast<uint16_t>(k));
+  }
+  void Keys(const std::vector<uint32_t>& keys) {
     for (uint32_t k : keys)
       board.keyboard.Push(static_cast<uint16_t>(k));
   }
