@@ -1,0 +1,125 @@
+// The bus layer: finding and connecting the host-interface client, credits
+// before every request, and disconnecting.
+#include <gtest/gtest.h>
+
+#include "kelvar/hostif/message_buffer.h"
+#include "kelvar/mailbox/corvex_clients.h"
+#include "tests/mailbox/mailbox_fixture.h"
+
+namespace {
+
+using kelvar::MessageBuffer;
+using sim::xcelon::Bytes;
+using sim::xcelon::Direction;
+
+class ClientsTest : public testing_support::MailboxTest {
+ protected:
+  // Bus commands (byte 0) the host sent, in order.
+  std::vector<uint8_t> BusCommands() const {
+    std::vector<uint8_t> out;
+    for (const auto& m : xc->Messages())
+      if (m.direction == Direction::kToXc && m.xcAddress == 0) out.push_back(m.bytes[0]);
+    return out;
+  }
+  std::vector<uint8_t> PropertyAddresses() const {
+    std::vector<uint8_t> out;
+    for (const auto& m : xc->Messages())
+      if (m.direction == Direction::kToXc && m.xcAddress == 0 && m.bytes[0] == 5)
+        out.push_back(m.bytes[1]);
+    return out;
+  }
+};
+
+TEST_F(ClientsTest, ConnectTakesTheFirstAddressWithTheIdentifier) {
+  scenario.clients = {{0x05, sim::xcelon::kSecondClientId},
+                      {0x20, sim::xcelon::kHostIfClientId},
+                      {0x30, sim::xcelon::kHostIfClientId}};
+  Start();
+  ASSERT_TRUE(kelvar::ConnectClient(0));
+  EXPECT_EQ(kelvar::gMailbox.connection[0], 0x20);
+  EXPECT_TRUE(xc->Connected(0x20));
+  EXPECT_EQ(PropertyAddresses(), (std::vector<uint8_t>{0x05, 0x20})) << "stops at the first match";
+  EXPECT_EQ(BusCommands(), (std::vector<uint8_t>{1, 4, 5, 5, 6}));
+}
+
+TEST_F(ClientsTest, ConnectFailsWithoutTheClient) {
+  scenario.clients = {{0x05, sim::xcelon::kSecondClientId}};
+  Start();
+  EXPECT_FALSE(kelvar::ConnectClient(0));
+  EXPECT_EQ(kelvar::gMailbox.connection[0], 0);
+  EXPECT_TRUE(kelvar::ConnectClient(1));
+  EXPECT_EQ(kelvar::gMailbox.connection[1], 0x05);
+}
+
+TEST_F(ClientsTest, ClientAtAddressZeroIsRefused) {
+  scenario.clients = {{0x00, sim::xcelon::kHostIfClientId}, {0x20, sim::xcelon::kHostIfClientId}};
+  Start();
+  EXPECT_FALSE(kelvar::ConnectClient(0));
+}
+
+TEST_F(ClientsTest, OtherBusVersionIsStoppedAndFails) {
+  scenario.busMajor = 2;
+  Start();
+  EXPECT_FALSE(kelvar::ConnectClient(0));
+  EXPECT_EQ(BusCommands(), (std::vector<uint8_t>{1, 2}));
+}
+
+TEST_F(ClientsTest, DisconnectingAnUnconnectedSlotSendsNothing) {
+  Start();
+  EXPECT_TRUE(kelvar::DisconnectClient(0));
+  EXPECT_TRUE(xc->Messages().empty());
+}
+
+TEST_F(ClientsTest, RequestWaitsForTheCreditAndGrantsOneBack) {
+  Start();
+  xc->SetClientHandler([](uint8_t, const Bytes& request) -> std::optional<Bytes> {
+    Bytes reply = request;
+    reply[6] |= 0x80;
+    return reply;
+  });
+  ASSERT_TRUE(kelvar::ConnectClient(0));
+  const Bytes request{1, 1, 0, 0, 0x00, 0x00, 0x00, 0x04, 0, 0, 0, 0};
+  std::copy(request.begin(), request.end(), MessageBuffer);
+  ASSERT_EQ(kelvar::SendToClient(MessageBuffer, 12, 0), 0);
+  EXPECT_EQ(kelvar::gMailbox.lastResult, 0);
+  // The credit landed behind the request and went back unchanged.
+  EXPECT_EQ(Bytes(MessageBuffer + 12, MessageBuffer + 20), (Bytes{8, 0x20, 1, 0, 0, 0, 0, 0}));
+  const auto received = Received();
+  ASSERT_GE(received.size(), 2u);
+  EXPECT_EQ(received[received.size() - 2], (Bytes{8, 0x20, 1, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(received.back(), request);
+  uint16_t length = 8192;
+  ASSERT_EQ(kelvar::ReceiveMessage(MessageBuffer, &length), kelvar::kMbOk);
+  EXPECT_EQ(MessageBuffer[6], 0x80);
+
+  ASSERT_TRUE(kelvar::DisconnectClient(0)) << "the next credit comes after the reply";
+  EXPECT_FALSE(xc->Connected(0x20));
+}
+
+TEST_F(ClientsTest, LateCreditIsWaitedFor) {
+  scenario.creditDelayMs = 2000;
+  Start();
+  ASSERT_TRUE(kelvar::ConnectClient(0));
+  MessageBuffer[0] = 1;
+  EXPECT_EQ(kelvar::SendToClient(MessageBuffer, 12, 0), 0);
+  EXPECT_GE(Seconds(), 2.0);
+}
+
+TEST_F(ClientsTest, MissingCreditFailsTheSendAfterItsHundredTries) {
+  scenario.dropCredits = 1;
+  Start();
+  ASSERT_TRUE(kelvar::ConnectClient(0));
+  EXPECT_EQ(kelvar::SendToClient(MessageBuffer, 12, 0), 1);
+  EXPECT_EQ(kelvar::gMailbox.lastResult, 0) << "no send was attempted";
+  // 100 receives of at most 5 s each, 50 ms apart.
+  EXPECT_GE(Seconds(), 100 * 5.0);
+  EXPECT_LT(Seconds(), 100 * 5.2);
+}
+
+TEST_F(ClientsTest, CreditOffsetWithoutRoomFails) {
+  Start();
+  EXPECT_FALSE(kelvar::WaitForCredit(0, kelvar::kMessageBufferSize - 7));
+  EXPECT_TRUE(xc->Messages().empty());
+}
+
+}  // namespace
