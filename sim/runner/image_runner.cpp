@@ -140,8 +140,9 @@ class ImageRunner::Emulation {
     }
     uint8_t previous = 0;
     if (uc_mem_read(uc_, Linear(cs, eip) - 1, &previous, 1) == UC_ERR_OK && previous == 0xF4) {
+      // Worded as the native runner words it: a halt is the firmware's choice, not a fault.
       result.halted = true;
-      result.error = MachineHalted().what() + std::string(" (hlt ") + Where(cs, eip - 1) + ")";
+      result.error = MachineHalted().what();
       return result;
     }
     result.error = "the emulation stopped " + Where(cs, eip);
@@ -493,6 +494,19 @@ std::vector<uint8_t> ImageRunner::ImageMemory(uint32_t offset, uint32_t size) co
 std::string DefaultImagePath() {
   return KELVAR_IMAGE_PATH;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// unicorn 2.0 does not free, when the engine is closed, the code bitmaps it
+// makes for pages that hold both code and written data (the image's last
+// text page is also its first data page). Not ours to fix; keep
+// LeakSanitizer quiet about that one library.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libunicorn.so\n";
+}
+extern "C" const char* __lsan_default_options() {
+  return "print_suppressions=0";
+}
+#endif
 
 std::unique_ptr<Runner> MakeImageRunner(const std::string& imagePath) {
   ImageRunnerOptions options;

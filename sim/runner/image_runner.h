@@ -3,6 +3,14 @@
 // image's code, data and stack segments based at its load address, selector
 // 0x28 flat), with every interrupt, port instruction, CPUID and every memory
 // access outside the image and its stack served by the simulated board.
+//
+// Memory: the emulator owns [load address, + image, stack and one caller page
+// holding the descriptor table); flat accesses that land there see the image,
+// as on the real machine. Every other flat address is mapped as an emulator
+// I/O region whose reads and writes go one by one, in order, to the board's
+// memory, so device regions see every access. The emulator does not check
+// segment limits: a stray image pointer past the stack reaches board memory
+// rather than faulting.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +34,7 @@ struct ImageRunnerOptions {
   // runs of one to a few dozen instructions) in a row without a port
   // instruction, interrupt, CPUID or board memory access: the firmware only
   // computes briefly between touching the machine, and every wait polls it.
-  uint64_t runawayBlocks = 20'000'000;
+  uint64_t runawayBlocks = 50'000'000;
   // All blocks of the run; 0 = no limit (an interactive boot may wait on keys for ever).
   uint64_t blockLimit = 0;
 };

@@ -212,7 +212,7 @@ TEST_F(TinyImage, HaltEndsTheRunAsHalted) {
   auto r = Run({0xFA, 0xF4});
   EXPECT_FALSE(r.completed);
   EXPECT_TRUE(r.halted);
-  EXPECT_NE(r.error.find("image offset 0x1"), std::string::npos) << r.error;
+  EXPECT_EQ(r.error, sim::MachineHalted().what());
 }
 
 // A device that ends the run from inside a memory access, as a board part does
