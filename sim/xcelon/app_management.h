@@ -1,0 +1,66 @@
+// The manageability application that runs on the simulated Xcelon behind
+// the host-interface client: it answers every command of the inventory
+// (0x02), configuration (0x04) and remote-assistance (0x09) groups from its
+// settings store, with the timed behaviour of the real application
+// (provisioning activity, user-consent phases, the remote-connection state
+// machine) on the board's virtual clock.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "sim/board/clock.h"
+#include "sim/xcelon/app_state.h"
+#include "sim/xcelon/xcelon.h"
+
+namespace sim::xcelon {
+
+class ManagementApp {
+ public:
+  ManagementApp();
+  explicit ManagementApp(AppState state) : s_(std::move(state)) {}
+
+  // The "application" section of a scenario over the defaults; every field
+  // is optional. Throws std::runtime_error naming the field at fault.
+  static ManagementApp FromJson(const nlohmann::json& j);
+
+  // The reply to one host-interface request (header and payload) at virtual
+  // time `now`; nothing for a request too short to carry a header.
+  std::optional<Bytes> Handle(const Bytes& request, Nanos now);
+
+  // The handler to give Xcelon::SetClientHandler. It answers on `clock`'s
+  // time; the application must outlive the coprocessor's use of it.
+  Xcelon::ClientHandler Handler(const Clock& clock);
+
+  AppState& State() { return s_; }
+  const AppState& State() const { return s_; }
+  // Every request seen, in order (header and payload).
+  const std::vector<Bytes>& Requests() const { return requests_; }
+
+ private:
+  struct Reply;
+  void Dispatch(uint32_t command, const Bytes& payload, Nanos now, Reply& r);
+  void Inventory(uint32_t command, const Bytes& payload, Reply& r);
+  void Configuration(uint32_t command, const Bytes& payload, Nanos now, Reply& r);
+  void Assistance(uint32_t command, const Bytes& payload, Nanos now, Reply& r);
+  uint32_t ConnectionLocation(Nanos now);
+  uint32_t ConnectionState(Nanos now) const;
+  uint32_t ConsentAction(uint32_t phase, Nanos now);
+
+  AppState s_;
+  std::vector<Bytes> requests_;
+  // Timed state.
+  std::optional<Nanos> activityUntil_;
+  std::optional<Nanos> firstStatusRead_;
+  std::optional<Nanos> connectingSince_;
+  bool connectionOpen_ = false;
+  std::array<std::optional<Nanos>, 3> phaseStart_{};
+  bool consentEnded_ = false;
+  std::optional<Nanos> networkFirstCheck_;
+};
+
+}  // namespace sim::xcelon

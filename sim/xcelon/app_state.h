@@ -1,0 +1,161 @@
+// The settings store of the simulated manageability application: everything
+// the host-interface commands read and write, with the values of a healthy,
+// unprovisioned board by default. Built from the "application" section of a
+// scenario (app_json.cpp, docs/scenarios.md).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sim::xcelon {
+
+using AppBytes = std::vector<uint8_t>;
+
+// A status to answer instead of the normal reply, for one command.
+struct StatusOverride {
+  uint32_t status = 0;
+  uint32_t skip = 0;          // matching requests answered normally first
+  uint32_t times = 0;         // requests it applies to; 0 = every one
+  bool withData = false;      // the normal reply data follows the status
+  int32_t replyLength = -1;   // payload length (status included) the reply is cut or padded to
+  int64_t replyCommand = -1;  // command code of the reply replaced (an echo, for instance)
+  uint32_t matched = 0;       // requests seen so far (state)
+};
+
+struct Ipv6Interface {
+  uint32_t enabled = 0;
+  uint32_t interfaceIdType = 1;
+  std::string interfaceId;
+  std::string address, defaultRouter, preferredDns, alternateDns;
+  std::array<std::string, 3> current{};  // addresses in use (Ipv6Status)
+  uint32_t entryCount = 0;               // count the status reports
+  uint32_t readStatus = 0;               // 0, or 2500 while the interface is not ready
+};
+
+struct CertificateHash {
+  uint32_t handle = 0;
+  bool isDefault = false;
+  bool active = true;
+  uint8_t algorithm = 2;
+  AppBytes digest;  // as many bytes as the algorithm uses
+  std::string name;
+};
+
+struct ConsentPhase {
+  uint32_t action = 0;   // the action reported once the delay has passed
+  uint32_t afterMs = 0;  // from the first read of this phase
+};
+
+struct AssistProvider {
+  std::array<uint8_t, 16> id{};
+  std::string name, phone, third;
+  std::string passcode;  // a passcode that leads to this provider ("" none)
+};
+
+struct AssistEnvironment {
+  uint32_t id = 0;
+  std::string name;
+};
+
+// The reply of GetDataForConnV2 as the scenario describes it.
+struct AssistShortEntry {
+  uint32_t value = 0;
+  std::string text;
+};
+struct AssistLongEntry {
+  std::string text1;
+  uint32_t flags = 0;
+  std::array<uint8_t, 16> id{};
+  std::string text2, text3, text4;
+  uint32_t value = 0;
+  std::string text5;
+  std::array<uint32_t, 3> extra{};
+};
+struct AssistConnectionData {
+  std::array<uint8_t, 16> firstId{};
+  std::string textA;
+  uint32_t valueA = 0;
+  std::string textB;
+  std::vector<AssistShortEntry> shortEntries;
+  std::array<uint8_t, 16> secondId{};
+  std::string textC;
+  std::vector<AssistLongEntry> longEntries;
+};
+
+struct AppState {
+  // Link.
+  uint8_t versionMajor = 1, versionMinor = 1;
+  uint32_t maxTransferLength = 8167;
+  std::map<uint32_t, StatusOverride> overrides;
+
+  // IPv4 and names.
+  uint32_t dhcpMode = 2;
+  uint32_t address = 0, subnetMask = 0, gateway = 0, preferredDns = 0, alternateDns = 0;
+  std::string domainName;
+  uint16_t vlanEnabled = 0, vlanTag = 0;
+  uint32_t vlanState = 0;
+  std::array<Ipv6Interface, 2> ipv6{};
+  uint32_t sharedFqdn = 0, dynamicDns = 0, updateInterval = 0, dnsTtl = 0;
+  std::string hostName = "kelvar-desk", fqdnDomain;
+  std::string proxy;
+
+  // Provisioning and remote configuration.
+  uint32_t provisionState = 0;
+  uint32_t activityMs = 3000;  // provisioning activity after a start
+  uint32_t tlsMode = 1;
+  uint16_t serverPort = 9971;
+  std::string serverAddress, serverFqdn, configServerFqdn, pkiDnsSuffix;
+  uint32_t remoteConfiguration = 1;
+  AppBytes pid, pps;
+  std::optional<AppBytes> provisioningRecord;  // 199 fixed bytes and the FQDN; none: status 2
+  uint32_t hardwareButton = 0;
+  uint32_t functionalityLevel = 1;
+  std::array<uint8_t, 16> uuid{};
+  std::vector<CertificateHash> hashes;
+  uint32_t nextHandle = 1;
+  std::array<uint8_t, 8> prtc{};  // the last time set
+
+  // Redirection and access.
+  uint32_t sol = 1, ider = 1, solIderAuthentication = 0, kvm = 0;
+  uint32_t optIn = 1, optInRemote = 0, optInAllowed = 7, optInRemoteConfigurable = 1;
+  uint32_t legacyRedirection = 0;
+  uint32_t passwordPolicy = 1;
+  uint16_t idleTimeout = 1;
+  uint32_t bootPromptStatus = 0;  // status of NotifyBootPrompt phase 0 (51 refuses the setup)
+
+  // User consent.
+  std::vector<std::string> consentRows;
+  uint32_t highlightRow = 12, highlightColumn = 36, highlightLength = 6;
+  std::array<ConsentPhase, 3> consentPhases{
+      {ConsentPhase{1, 0}, ConsentPhase{0, 0}, ConsentPhase{2, 0}}};
+
+  // Remote connection (the tunnel to the management service provider).
+  uint32_t detectMs = 0;  // the location reads 3 (detecting) for this long
+  uint32_t location = 1;  // then this: 0 inside the intranet
+  uint32_t connectMs = 3000;
+  bool connects = true;
+  std::string mspHostName = "msp.example.com";
+  uint32_t connectionThird = 0;
+
+  // Inventory tables: bytes and fingerprints by table type.
+  std::map<uint32_t, AppBytes> tables;
+  std::map<uint32_t, uint32_t> fingerprints;
+  uint32_t takeAtMost = 0;  // bytes of a chunk taken per request; 0 = all
+
+  // Remote assistance.
+  bool enrolled = false;
+  uint32_t networkStatus = 0;  // status of CheckAssistanceNetwork
+  uint32_t networkBusyMs = 0;  // it answers 2077 this long after its first call
+  std::vector<AssistProvider> providers;
+  int currentProvider = -1;
+  uint32_t currentProviderValue = 0;
+  std::vector<AssistEnvironment> environments;
+  uint32_t currentEnvironment = 0;
+  AssistConnectionData connectionData;
+};
+
+}  // namespace sim::xcelon
