@@ -11,6 +11,7 @@ find_program(KELVAR_LD_LLD ld.lld REQUIRED)
 find_program(KELVAR_OBJCOPY NAMES llvm-objcopy llvm-objcopy-14 REQUIRED)
 find_program(KELVAR_SIZE NAMES llvm-size llvm-size-14 REQUIRED)
 find_program(KELVAR_NM NAMES llvm-nm llvm-nm-14 REQUIRED)
+find_program(KELVAR_OBJDUMP NAMES llvm-objdump llvm-objdump-14 REQUIRED)
 
 # kelvar_main: 32-bit protected mode inside a BIOS. No C or C++ library, no
 # exceptions or RTTI, and no SSE, MMX or x87: the caller promises none of them.

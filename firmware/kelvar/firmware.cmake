@@ -36,8 +36,10 @@ add_custom_command(
 add_custom_command(
   OUTPUT ${image_bin} ${image_syms}
   COMMAND ${KELVAR_OBJCOPY} -O binary ${image_elf} ${image_bin}
+  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${KELVAR_OBJDUMP} -DELF=${image_elf}
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/check_image.cmake
   COMMAND ${KELVAR_NM} -n -C --defined-only ${image_elf} > ${image_syms}
   COMMAND ${report_size}
-  DEPENDS ${image_elf} ${report_size}
+  DEPENDS ${image_elf} ${report_size} ${CMAKE_CURRENT_SOURCE_DIR}/check_image.cmake
   COMMENT "Making the flat image kelvar_main.bin")
 add_custom_target(kelvar_main_image ALL DEPENDS ${image_bin} ${image_syms})
