@@ -88,7 +88,10 @@ class ImageRunner::Emulation {
     if (load_ % kPage != 0 || load_ == 0 || uint64_t{load_} + regionSize_ > kFourGb)
       throw std::invalid_argument("image load address " + Hex(load_) + " does not fit");
 
-    Check(uc_open(UC_ARCH_X86, UC_MODE_32, &uc_), "open the emulator");
+    uc_engine* engine = nullptr;
+    Check(uc_open(UC_ARCH_X86, UC_MODE_32, &engine), "open the emulator");
+    engine_.reset(engine);
+    uc_ = engine;
     Check(uc_mem_map(uc_, load_, regionSize_, UC_PROT_ALL), "map the image memory");
     Check(uc_mem_write(uc_, load_, image.data(), image.size()), "load the image");
     // Everything else is the board's flat memory, device regions included:
@@ -99,10 +102,6 @@ class ImageRunner::Emulation {
     Check(uc_mmio_map(uc_, upper_.base, kFourGb - upper_.base, &MmioRead, &upper_, &MmioWrite,
                       &upper_),
           "map board memory");
-  }
-
-  ~Emulation() {
-    if (uc_) uc_close(uc_);
   }
 
   RunResult Run(uint32_t frameAddress, CallerRegisters& returned) {
@@ -454,6 +453,10 @@ class ImageRunner::Emulation {
   const ImageRunnerOptions& options_;
   const SymbolMap& symbols_;
   Board& board_;
+  struct Close {
+    void operator()(uc_engine* engine) const { uc_close(engine); }
+  };
+  std::unique_ptr<uc_engine, Close> engine_;  // closed even when the set-up throws
   uc_engine* uc_ = nullptr;
   uint32_t load_ = 0, imageSpan_ = 0, stackBase_ = 0, callerPage_ = 0, regionSize_ = 0;
   uint32_t entryEsp_ = 0;
