@@ -5,6 +5,9 @@
 // has not built the image.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -151,6 +154,49 @@ TEST_F(KelvarMain, FarEntryGivesTheCallerItsRegistersBack) {
   EXPECT_EQ(after.ds, before.ds);
   EXPECT_EQ(after.es, before.es);
   EXPECT_EQ(after.ss, before.ss);
+}
+
+TEST_F(KelvarMain, FaultsInThePatchedImageNameTheFunction) {
+  const uint32_t bootMain = Symbol("BootMain");
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> patch;
+    std::string report;
+  };
+  char at[16];
+  std::snprintf(at, sizeof at, "0x%X", bootMain);
+  const Case cases[] = {
+      {"bad opcode",
+       {0x0F, 0x0B},
+       std::string("invalid instruction at image offset ") + at + " (BootMain)"},
+      {"runaway loop",
+       {0xEB, 0xFE},
+       std::string("runaway: 100000 blocks without touching the machine, last at image offset ") +
+           at + " (BootMain)"},
+  };
+  const std::string stem = ::testing::TempDir() + "patched_kelvar_main_" + std::to_string(getpid());
+  {
+    std::ifstream from(runner->Options().symbolsPath);
+    std::ofstream(stem + ".syms") << from.rdbuf();
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> patched = image;
+    std::copy(c.patch.begin(), c.patch.end(), patched.begin() + bootMain);
+    std::ofstream(stem + ".bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(patched.data()),
+               static_cast<std::streamsize>(patched.size()));
+    sim::ImageRunnerOptions options;
+    options.imagePath = stem + ".bin";
+    options.runawayBlocks = 100000;
+    sim::ImageRunner patchedRunner(options);
+    sim::Board fresh;
+    auto r = patchedRunner.Boot(fresh, 0);
+    EXPECT_FALSE(r.completed);
+    EXPECT_EQ(r.error, c.report);
+  }
+  std::remove((stem + ".bin").c_str());
+  std::remove((stem + ".syms").c_str());
 }
 
 }  // namespace
