@@ -212,7 +212,9 @@ bool SyncStep() {
 void ShowMessageStep() {
   if (!gBoot.showMessage) return;
   MakeConsoleVisible();
-  Print("%s", gBoot.message);
+  // Printed as the format, so its line feeds go out as CR LF like those of
+  // every other text (the pending messages hold no '%' once formatted).
+  Print(gBoot.message);
   DelayMs(kMessageShowMs);
 }
 
