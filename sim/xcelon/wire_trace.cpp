@@ -219,7 +219,7 @@ void WireTrace::Line(Nanos time, const std::string& direction, const std::string
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%10.6f s", static_cast<double>(time) / kSecond);
   char head[96];
-  std::snprintf(head, sizeof head, "%s  %-8s  %-9s ", stamp, direction.c_str(), kind.c_str());
+  std::snprintf(head, sizeof head, "%s  %-8s  %-8s  ", stamp, direction.c_str(), kind.c_str());
   out_ << head << text << '\n';
   out_.flush();
 }
@@ -227,10 +227,10 @@ void WireTrace::Line(Nanos time, const std::string& direction, const std::string
 void WireTrace::Fragment(Nanos time, Direction d, uint32_t header, const Bytes& payload) {
   const uint32_t length = (header >> 16) & 0x1FF;
   std::string text =
-      F("  fragment XC %u / host %u, %u bytes", header & 0xFF, (header >> 8) & 0xFF, length);
-  if (header >> 31) text += ", last";
+      F("XC address %u, host address %u, %u bytes", header & 0xFF, (header >> 8) & 0xFF, length);
+  text += header >> 31 ? ", last" : ", more follow";
   (void)payload;
-  Line(time, d == Direction::kToXc ? "host>XC" : "XC>host", "", text);
+  Line(time, d == Direction::kToXc ? "host>XC" : "XC>host", "fragment", text);
 }
 
 void WireTrace::Message(Nanos time, Direction d, uint8_t xcAddress, uint8_t hostAddress,
@@ -240,13 +240,13 @@ void WireTrace::Message(Nanos time, Direction d, uint8_t xcAddress, uint8_t host
   Line(time, d == Direction::kToXc ? "host>XC" : "XC>host", kKinds[static_cast<int>(kind)],
        DescribeMessage(kind, d, bytes));
   char pad[40];
-  std::snprintf(pad, sizeof pad, "%24s", "");
-  out_ << pad << F("[%u bytes] ", static_cast<uint32_t>(bytes.size()))
-       << Hex(bytes, 0, SIZE_MAX, 48) << '\n';
+  std::snprintf(pad, sizeof pad, "%34s", "");
+  out_ << pad << Hex(bytes, 0, SIZE_MAX, 48)
+       << F("  (%u bytes)", static_cast<uint32_t>(bytes.size())) << '\n';
 }
 
 void WireTrace::Event(Nanos time, const std::string& text) {
-  Line(time, "", "device", text);
+  Line(time, "XC", "device", text);
 }
 
 }  // namespace sim::xcelon

@@ -34,7 +34,7 @@ void AttachPlatform(sim::Board& board, const SimOptions& o) {
   gTrace = std::make_unique<sim::xcelon::WireTrace>(*out);
   *out << "# Corvex mailbox trace, scenario \"" << scenario.name << "\"";
   if (!scenario.description.empty()) *out << ": " << scenario.description;
-  *out << "\n# time        direction kind      message\n";
+  *out << "\n#     time    direction kind      message\n";
   xcelon->SetTrace(gTrace.get());
 }
 
