@@ -145,7 +145,7 @@ TEST_F(TransportTest, FragmentThatNeverComesTimesOutAfterFiveSeconds) {
   EXPECT_LT(Seconds(), 5.5);
 }
 
-TEST_F(TransportTest, ReplyLaterThanFiveSecondsTimesOut) {
+TEST_F(TransportTest, ReplyLaterThanOneReceiveWaitIsTakenByTheNextOfThree) {
   scenario.replyDelayMs = 6000;
   Start();
   Bytes request{0xFF, 0x01, 0, 0};
