@@ -164,6 +164,7 @@ void ManagementApp::Inventory(uint32_t command, const Bytes& p, Reply& r) {
       std::copy(p.begin() + 12, p.begin() + 12 + chunk, table.begin() + offset);
       r.U32(type);
       r.U32(offset + chunk);  // the first byte not taken yet
+      r.U16(0);               // reserved: the host asks for 14 bytes at least
       return;
     }
     case 0x02000001:  // fingerprint: one item of 4 bytes

@@ -18,13 +18,13 @@ constexpr uint16_t kFingerprintReplyArea = 41;
 constexpr uint32_t kNoFingerprint = 0xFFFFFFFF;
 constexpr uint32_t kNoFingerprintStatus = 5;
 
-// A table that needs more than one chunk is kept here while it goes out: the
-// exchanges overwrite MessageBuffer (the cleared reply area, the reply, the
-// credit behind each request), so the bytes not sent yet cannot stay there.
+// A table built in MessageBuffer is kept here while it goes out: every
+// exchange overwrites the buffer (the cleared reply area, the reply, the
+// credit behind the request), so bytes not yet taken by the coprocessor
+// cannot stay there, not even those of a single chunk that it takes in part.
 uint8_t tableStage[kTableAreaSize];
 
-// Sends table bytes [0, length) of `table` (nullptr: the bytes already stand
-// at offset 24, which only a single chunk may rely on).
+// Sends table bytes [0, length) of `table`, each chunk copied to offset 24.
 //
 // The end offset of a reply is taken as the table offset of the first byte
 // not yet taken: the next chunk starts there. A reply that takes nothing, or
@@ -35,7 +35,7 @@ bool SendTable(uint32_t tableType, const uint8_t* table, uint16_t length) {
   while (offset < length) {
     const uint16_t remaining = static_cast<uint16_t>(length - offset);
     const uint16_t chunk = remaining < maxTransferLength ? remaining : maxTransferLength;
-    if (table != nullptr) CopyBytes(MessageBuffer + kTableDataOffset, table + offset, chunk);
+    CopyBytes(MessageBuffer + kTableDataOffset, table + offset, chunk);
     PutLe32(MessageBuffer + kHostIfPayload, tableType);
     PutLe32(MessageBuffer + kHostIfPayload + 4, offset);
     PutLe32(MessageBuffer + kHostIfPayload + 8, chunk);
@@ -54,7 +54,6 @@ bool WriteInventoryTable(uint32_t tableType, uint16_t length) {
   Checkpoint(0xB012);
   if (length == 0) return true;
   if (length > kTableAreaSize || maxTransferLength == 0) return false;
-  if (length <= maxTransferLength) return SendTable(tableType, nullptr, length);
   CopyBytes(tableStage, MessageBuffer + kTableDataOffset, length);
   return SendTable(tableType, tableStage, length);
 }

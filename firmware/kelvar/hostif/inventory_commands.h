@@ -15,8 +15,11 @@ constexpr uint16_t kTableAreaSize = 8192 - kTableDataOffset;
 
 // Checkpoint 0xB012. Sends the `length` table bytes that stand in
 // MessageBuffer from offset 24 (0x02000000), in chunks of at most
-// maxTransferLength. A table longer than the area behind offset 24 fails at
-// once: its bytes cannot be there.
+// maxTransferLength, each starting at the end offset the coprocessor reported
+// for the one before (the first byte it has not taken). The table is copied
+// to an area of its own first, since the exchanges overwrite the buffer. A
+// table longer than the area behind offset 24 fails at once: its bytes cannot
+// be there. A reply that takes nothing, or more than was sent, fails.
 bool WriteInventoryTable(uint32_t tableType, uint16_t length);
 // The same for a table kept in an area of the caller's (not MessageBuffer):
 // each chunk is copied to offset 24 before it is sent.
