@@ -340,7 +340,8 @@ std::string DescribeHostIf(const Bytes& message, bool reply) {
     if (!(code & 0x800000u)) s += " (echo, bit 23 clear)";
     s += " status=" + N(f.U32(0)) + " length=" + N(header.U32(8));
     if (message[0] != 1 || message[1] != 1) s += " version=" + N(message[0]) + "." + N(message[1]);
-    if (f.U32(0) == 0 || command == 0x04000052 || command == 0x04000053) {
+    const bool replyCode = (code & 0x800000u) != 0;
+    if (replyCode && (f.U32(0) == 0 || command == 0x04000052 || command == 0x04000053)) {
       const std::string fields = ReplyFields(command, f);
       if (!fields.empty()) s += " " + fields;
     }
