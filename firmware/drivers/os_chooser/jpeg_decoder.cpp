@@ -48,6 +48,16 @@ void BuildHuffman(HuffmanTable* t, const uint8_t* counts, const uint8_t* symbols
     index += n;
     code = (code + n) << 1;
   }
+  for (int32_t look = 0; look < (1 << kHuffLookupBits); ++look) {
+    int len = t->lookupLength[look];
+    int sym = t->lookupSymbol[look];
+    int run = sym >> 4, size = sym & 15;
+    if (len == 0 || size == 0 || len + size > kHuffLookupBits) continue;
+    int32_t v = (look >> (kHuffLookupBits - len - size)) & ((1 << size) - 1);
+    if (v < (1 << (size - 1))) v = v - (1 << size) + 1;
+    t->lookupAc[look] =
+        static_cast<int32_t>(static_cast<uint32_t>(v) << 16) | run << 4 | (len + size);
+  }
 }
 
 struct Segment {
@@ -270,13 +280,14 @@ constexpr int kMaxAcSize = 10;
 constexpr int64_t kDcLimit = 1 << 20;
 
 // Decodes one block into `block` (natural order, dequantised). `block` must
-// be all zero on entry.
-bool DecodeBlock(BitReader& r, const HuffmanTable& dc, const HuffmanTable& ac, const uint8_t* quant,
-                 int32_t* predictor, int32_t* block) {
-  r.Refill();
+// be all zero on entry. *rows gets a bit for every row of the block that
+// holds a non-zero coefficient.
+inline bool DecodeBlock(BitReader& r, const HuffmanTable& dc, const HuffmanTable& ac,
+                        const uint8_t* quant, int32_t* predictor, int32_t* block, uint32_t* rows) {
+  // A symbol and its value take at most 16 + 16 bits.
+  if (r.bits < 32) r.Refill();
   int s = DecodeSymbol(r, dc);
   if (s < 0 || s > kMaxDcCategory) return false;
-  r.Refill();
   // The predictor wraps rather than overflows on hostile data; valid data
   // never comes near the limits.
   *predictor = static_cast<int32_t>(static_cast<uint32_t>(*predictor) +
@@ -287,16 +298,31 @@ bool DecodeBlock(BitReader& r, const HuffmanTable& dc, const HuffmanTable& ac, c
   block[0] = static_cast<int32_t>(dcValue < -kDcLimit  ? -kDcLimit
                                   : dcValue > kDcLimit ? kDcLimit
                                                        : dcValue);
+  uint32_t rowBits = 1;
   for (int k = 1; k < 64; ++k) {
-    r.Refill();
+    if (r.bits < 32) r.Refill();
+    // Short code and value together: one lookup.
+    int32_t fast = ac.lookupAc[r.Peek(kHuffLookupBits)];
+    if (fast != 0) {
+      r.Skip(fast & 15);
+      k += (fast >> 4) & 15;
+      if (k > 63) return false;
+      int pos = kZigZagToNatural[k];
+      block[pos] = (fast >> 16) * quant[k];
+      rowBits |= 1u << (pos >> 3);
+      continue;
+    }
     int sym = DecodeSymbol(r, ac);
     if (sym < 0) return false;
     if (sym == 0) break;
     k += sym >> 4;
     int size = sym & 15;
     if (k > 63 || size > kMaxAcSize) return false;
-    block[kZigZagToNatural[k]] = ReceiveExtend(r, size) * quant[k];
+    int pos = kZigZagToNatural[k];
+    block[pos] = ReceiveExtend(r, size) * quant[k];
+    rowBits |= 1u << (pos >> 3);
   }
+  *rows = rowBits;
   return !r.Overrun();
 }
 
@@ -356,62 +382,112 @@ inline void Idct8(const int32_t* in, int stride, int32_t* out, int outStride) {
   out[4 * outStride] = (e3 - o3) >> 1;
 }
 
-// 2-D transform of `block` (natural order) into `out`, then `block` cleared
-// for the next one. `bias` is added to every result (128 for luminance).
-void InverseDct(int32_t* block, int32_t* out, int32_t bias) {
+// 2-D transform of `block` (natural order) into the 8x8 area at `out` (rows
+// `outStride` apart), plus `bias` (128 for luminance); `block` is cleared for
+// the next one. `rows` marks the rows of `block` that hold anything.
+//
+// Zero inputs shortcut exactly: every product of a zero is zero, so a row
+// with only its first value gives eight copies of the scaled value, halved;
+// an all-zero row gives zeros.
+void InverseDct(int32_t* block, uint32_t rows, int32_t* out, int outStride, int32_t bias) {
   int32_t tmp[64];
+  if (rows == 1) {
+    // Only the first row: after the row pass every column holds one value.
+    int32_t* r = block;
+    if ((r[1] | r[2] | r[3] | r[4] | r[5] | r[6] | r[7]) == 0) {
+      int32_t v = (Mul(Mul(r[0], kInvSqrt2) >> 1, kInvSqrt2) >> 1) + bias;
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+          out[y * outStride + x] = v;
+      r[0] = 0;
+      return;
+    }
+    Idct8(r, 1, tmp, 1);
+    for (int x = 0; x < 8; ++x) {
+      int32_t v = (Mul(tmp[x], kInvSqrt2) >> 1) + bias;
+      for (int y = 0; y < 8; ++y)
+        out[y * outStride + x] = v;
+    }
+    for (int i = 0; i < 8; ++i)
+      r[i] = 0;
+    return;
+  }
   for (int row = 0; row < 8; ++row) {
     int32_t* r = block + row * 8;
-    if ((r[1] | r[2] | r[3] | r[4] | r[5] | r[6] | r[7]) == 0) {
-      // Only the DC term: every product of a zero is zero, so all eight
-      // outputs equal the scaled DC, halved.
+    int32_t* t = tmp + row * 8;
+    if ((rows & (1u << row)) == 0) {
+      for (int i = 0; i < 8; ++i)
+        t[i] = 0;
+    } else if ((r[1] | r[2] | r[3] | r[4] | r[5] | r[6] | r[7]) == 0) {
       int32_t v = Mul(r[0], kInvSqrt2) >> 1;
       for (int i = 0; i < 8; ++i)
-        tmp[row * 8 + i] = v;
+        t[i] = v;
     } else {
-      Idct8(r, 1, tmp + row * 8, 1);
+      Idct8(r, 1, t, 1);
     }
+    for (int i = 0; i < 8; ++i)
+      r[i] = 0;
   }
-  for (int col = 0; col < 8; ++col)
-    Idct8(tmp + col, 8, out + col, 8);
-  for (int i = 0; i < 64; ++i) {
-    out[i] += bias;
-    block[i] = 0;
-  }
+  int32_t col[64];
+  for (int c = 0; c < 8; ++c)
+    Idct8(tmp + c, 8, col + c, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      out[y * outStride + x] = col[y * 8 + x] + bias;
 }
 
 // ---------------------------------------------------------------------------
 // Colour
+//
+//   R = (Y*16384 + Cr*23400) >> 14
+//   G = (Y*16384 - Cb*5638 - Cr*11700) >> 14
+//   B = (Y*16384 + (Cb*5638 >> 3) + Cb*28190) >> 14
+// each taken as a 16-bit value, negative giving 0 and above 255 giving 255.
+// Y*16384 is a multiple of 2^14, so each is Y plus the chrominance term
+// shifted on its own; and as only the low 16 bits of the sum count, the terms
+// are kept modulo 2^32 once per chrominance sample.
 
-inline uint32_t Clamp16(int64_t v) {
-  int16_t s = static_cast<int16_t>(v);  // the result is taken as a 16-bit value
-  return s < 0 ? 0u : s > 255 ? 255u : static_cast<uint32_t>(s);
+// The three chrominance terms of each of a unit's 8x8 samples.
+struct ChromaTerms {
+  uint32_t r[64], g[64], b[64];
+};
+
+inline void Terms(const int32_t* cb, const int32_t* cr, ChromaTerms* t) {
+  for (int i = 0; i < 64; ++i) {
+    int64_t b64 = cb[i], r64 = cr[i];
+    t->r[i] = static_cast<uint32_t>((r64 * 23400) >> 14);
+    t->g[i] = static_cast<uint32_t>((-b64 * 5638 - r64 * 11700) >> 14);
+    t->b[i] = static_cast<uint32_t>((((b64 * 5638) >> 3) + b64 * 28190) >> 14);
+  }
 }
 
-inline uint32_t ToPixel(int32_t y, int32_t cb, int32_t cr) {
-  int64_t yy = static_cast<int64_t>(y) * 16384;
-  uint32_t r = Clamp16((yy + static_cast<int64_t>(cr) * 23400) >> 14);
-  uint32_t g =
-      Clamp16((yy - static_cast<int64_t>(cb) * 5638 - static_cast<int64_t>(cr) * 11700) >> 14);
-  uint32_t b = Clamp16(
-      (yy + ((static_cast<int64_t>(cb) * 5638) >> 3) + static_cast<int64_t>(cb) * 28190) >> 14);
-  return b | g << 8 | r << 16;
+inline uint32_t Channel(uint32_t y, uint32_t term) {
+  int32_t v = static_cast<int16_t>(static_cast<uint16_t>(y + term));
+  return static_cast<uint32_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
-// Writes an 8x8 luminance block at (x, y) with chrominance samples taken from
-// (cx, cy) of 8x8 blocks `cb`/`cr` with `shift` 0 (4:4:4) or 1 (4:2:0).
-void PutBlock(const int32_t* lum, const int32_t* cb, const int32_t* cr, int cx, int cy, int shift,
-              uint32_t* pixels, uint64_t rowLength, uint64_t rows, uint64_t x, uint64_t y) {
+// Writes a unit of `size` x `size` luminance values (rows `size` apart) with
+// the chrominance terms of 8x8 samples, each covering 1 << shift pixels
+// square, at (x, y) of the pixel buffer, clipped to it.
+void PutUnit(const int32_t* lum, int size, const ChromaTerms& terms, int shift, uint32_t* pixels,
+             uint64_t rowLength, uint64_t rows, uint64_t x, uint64_t y) {
   if (x >= rowLength || y >= rows) return;
-  uint64_t w = rowLength - x < 8 ? rowLength - x : 8;
-  uint64_t h = rows - y < 8 ? rows - y : 8;
+  uint64_t w = rowLength - x < static_cast<uint64_t>(size) ? rowLength - x : size;
+  uint64_t h = rows - y < static_cast<uint64_t>(size) ? rows - y : size;
+  uint32_t tr[16], tg[16], tb[16];
   for (uint64_t j = 0; j < h; ++j) {
+    // The row's terms, one per pixel, so the loop below is plain arithmetic.
+    int base = static_cast<int>(j >> shift) * 8;
+    for (int i = 0; i < size; ++i) {
+      tr[i] = terms.r[base + (i >> shift)];
+      tg[i] = terms.g[base + (i >> shift)];
+      tb[i] = terms.b[base + (i >> shift)];
+    }
     uint32_t* out = pixels + (y + j) * rowLength + x;
-    const int32_t* ly = lum + j * 8;
-    int crow = (cy + (static_cast<int>(j) >> shift)) * 8 + cx;
+    const int32_t* ly = lum + j * size;
     for (uint64_t i = 0; i < w; ++i) {
-      int c = crow + (static_cast<int>(i) >> shift);
-      out[i] = ToPixel(ly[i], cb[c], cr[c]);
+      uint32_t yy = static_cast<uint32_t>(ly[i]);
+      out[i] = Channel(yy, tb[i]) | Channel(yy, tg[i]) << 8 | Channel(yy, tr[i]) << 16;
     }
   }
 }
@@ -425,36 +501,36 @@ uefi::Status JpegDecodeScan(JpegDecoder* dec, const uint8_t* data, size_t size,
   BitReader r{data + dec->scanStart, data + size, 0, 0, 0};
   auto* out = reinterpret_cast<uint32_t*>(pixels);
   int32_t block[64] = {};
-  int32_t lum[4][64], cb[64], cr[64];
+  int32_t lum[256];  // the unit's luminance, 8 or 16 values a row
+  int32_t cb[64], cr[64];
+  ChromaTerms terms;
   int32_t predictor[3] = {0, 0, 0};
   const HuffmanTable& lumDc = dec->huff[0];
   const HuffmanTable& chrDc = dec->huff[1];
   const HuffmanTable& lumAc = dec->huff[2];
   const HuffmanTable& chrAc = dec->huff[3];
 
-  int unit = dec->layout == kLayout420 ? 16 : 8;
-  int lumBlocks = dec->layout == kLayout420 ? 4 : 1;
+  bool sub = dec->layout == kLayout420;
+  int unit = sub ? 16 : 8;
   uint64_t across = (dec->width + unit - 1) / unit;
   uint64_t down = (dec->height + unit - 1) / unit;
+  uint32_t usedRows;
   for (uint64_t uy = 0; uy < down; ++uy) {
     for (uint64_t ux = 0; ux < across; ++ux) {
-      for (int b = 0; b < lumBlocks; ++b) {
-        if (!DecodeBlock(r, lumDc, lumAc, dec->quant[0], &predictor[0], block)) return kJpegCorrupt;
-        InverseDct(block, lum[b], 128);
+      // Luminance blocks: upper left, upper right, lower left, lower right.
+      for (int b = 0; b < (sub ? 4 : 1); ++b) {
+        if (!DecodeBlock(r, lumDc, lumAc, dec->quant[0], &predictor[0], block, &usedRows))
+          return kJpegCorrupt;
+        InverseDct(block, usedRows, lum + (b >> 1) * 8 * unit + (b & 1) * 8, unit, 128);
       }
-      if (!DecodeBlock(r, chrDc, chrAc, dec->quant[1], &predictor[1], block)) return kJpegCorrupt;
-      InverseDct(block, cb, 0);
-      if (!DecodeBlock(r, chrDc, chrAc, dec->quant[1], &predictor[2], block)) return kJpegCorrupt;
-      InverseDct(block, cr, 0);
-      uint64_t x = ux * unit, y = uy * unit;
-      if (lumBlocks == 1) {
-        PutBlock(lum[0], cb, cr, 0, 0, 0, out, rowLength, rows, x, y);
-      } else {
-        PutBlock(lum[0], cb, cr, 0, 0, 1, out, rowLength, rows, x, y);
-        PutBlock(lum[1], cb, cr, 4, 0, 1, out, rowLength, rows, x + 8, y);
-        PutBlock(lum[2], cb, cr, 0, 4, 1, out, rowLength, rows, x, y + 8);
-        PutBlock(lum[3], cb, cr, 4, 4, 1, out, rowLength, rows, x + 8, y + 8);
-      }
+      if (!DecodeBlock(r, chrDc, chrAc, dec->quant[1], &predictor[1], block, &usedRows))
+        return kJpegCorrupt;
+      InverseDct(block, usedRows, cb, 8, 0);
+      if (!DecodeBlock(r, chrDc, chrAc, dec->quant[1], &predictor[2], block, &usedRows))
+        return kJpegCorrupt;
+      InverseDct(block, usedRows, cr, 8, 0);
+      Terms(cb, cr, &terms);
+      PutUnit(lum, unit, terms, sub ? 1 : 0, out, rowLength, rows, ux * unit, uy * unit);
     }
   }
   return uefi::kSuccess;

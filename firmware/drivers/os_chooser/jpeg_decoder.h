@@ -29,6 +29,9 @@ constexpr int kHuffLookupBits = 9;
 struct HuffmanTable {
   uint8_t lookupLength[1 << kHuffLookupBits];  // 0: no code of <= 9 bits starts so
   uint8_t lookupSymbol[1 << kHuffLookupBits];
+  // For AC tables: when a code and the value after it fit in the lookup
+  // bits, (value << 16) | (run << 4) | bits used; 0 otherwise.
+  int32_t lookupAc[1 << kHuffLookupBits];
   int32_t firstCode[17];  // first code of each length
   int32_t count[17];      // codes of each length
   int32_t offset[17];     // index in `symbols` of the first code of each length
