@@ -55,28 +55,28 @@ TEST_F(AssistTest, ConnectionDataIsUnpackedInWireOrder) {
   static AssistanceConnectionData out;
   std::memset(&out, 0x5A, sizeof out);
   ASSERT_TRUE(GetDataForConnV2(&out, nullptr));
-  EXPECT_EQ(out.firstId[0], 0x11);
-  EXPECT_EQ(out.textA.length, 5);
+  EXPECT_EQ(+out.firstId[0], 0x11);
+  EXPECT_EQ(+out.textA.length, 5);
   EXPECT_STREQ(out.textA.text, "alpha");
-  EXPECT_EQ(out.valueA, 0xA1u);
+  EXPECT_EQ(+out.valueA, 0xA1u);
   EXPECT_STREQ(out.textB.text, "beta");
-  EXPECT_EQ(out.shortCount, 2u);
-  EXPECT_EQ(out.shortEntries[1].value, 2u);
+  EXPECT_EQ(+out.shortCount, 2u);
+  EXPECT_EQ(+out.shortEntries[1].value, 2u);
   EXPECT_STREQ(out.shortEntries[1].text.text, "two");
-  EXPECT_EQ(out.shortEntries[2].value, 0u) << "the record is cleared first";
-  EXPECT_EQ(out.secondId[15], 0x22);
+  EXPECT_EQ(+out.shortEntries[2].value, 0u) << "the record is cleared first";
+  EXPECT_EQ(+out.secondId[15], 0x22);
   EXPECT_STREQ(out.textC.text, "gamma");
-  EXPECT_EQ(out.longCount, 2u);
+  EXPECT_EQ(+out.longCount, 2u);
   const AssistanceLongEntry& a = out.longEntries[0];
   EXPECT_STREQ(a.text1.text, "first");
-  EXPECT_EQ(a.value, 5u);
+  EXPECT_EQ(+a.value, 5u);
   EXPECT_STREQ(a.text5.text, "t5");
-  EXPECT_EQ(a.extra[0], 0u) << "flags bit 1 clear: no values on the wire";
+  EXPECT_EQ(+a.extra[0], 0u) << "flags bit 1 clear: no values on the wire";
   const AssistanceLongEntry& b = out.longEntries[1];
   EXPECT_STREQ(b.text1.text, "second") << "follows text 5 of the entry before directly";
-  EXPECT_EQ(b.id[0], 0x33);
+  EXPECT_EQ(+b.id[0], 0x33);
   EXPECT_STREQ(b.text4.text, "t4");
-  EXPECT_EQ(b.extra[2], 0x300u);
+  EXPECT_EQ(+b.extra[2], 0x300u);
 }
 
 TEST_F(AssistTest, LongSecondTextKeeps35CharactersAndItsLength) {
@@ -87,7 +87,7 @@ TEST_F(AssistTest, LongSecondTextKeeps35CharactersAndItsLength) {
   Open();
   static AssistanceConnectionData out;
   ASSERT_TRUE(GetDataForConnV2(&out, nullptr));
-  EXPECT_EQ(out.longEntries[0].text2.length, 50);
+  EXPECT_EQ(+out.longEntries[0].text2.length, 50);
   EXPECT_EQ(Area(out.longEntries[0].text2, 36), std::string(35, 'q') + '\0');
   EXPECT_STREQ(out.longEntries[0].text3.text, "after") << "the walk advanced by all 50";
 }
@@ -98,9 +98,9 @@ TEST_F(AssistTest, TextsBeyondTheirAreaAreCut) {
   Open();
   static AssistanceConnectionData out;
   ASSERT_TRUE(GetDataForConnV2(&out, nullptr));
-  EXPECT_EQ(out.textA.length, 120);
+  EXPECT_EQ(+out.textA.length, 120);
   EXPECT_EQ(Area(out.textA, 80), std::string(80, 'a'));
-  EXPECT_EQ(out.valueA, 0u);
+  EXPECT_EQ(+out.valueA, 0u);
   EXPECT_STREQ(out.textB.text, "b");
 }
 
@@ -111,9 +111,9 @@ TEST_F(AssistTest, EntryCountsAboveTheArraysStopTheWalk) {
   Open();
   static AssistanceConnectionData out;
   ASSERT_TRUE(GetDataForConnV2(&out, nullptr));
-  EXPECT_EQ(out.shortCount, 10u) << "stored as received";
-  EXPECT_EQ(out.shortEntries[7].value, 8u);
-  EXPECT_EQ(out.textC.length, 0) << "nothing behind the eighth entry is read";
+  EXPECT_EQ(+out.shortCount, 10u) << "stored as received";
+  EXPECT_EQ(+out.shortEntries[7].value, 8u);
+  EXPECT_EQ(+out.textC.length, 0) << "nothing behind the eighth entry is read";
 
   Data().shortEntries.clear();
   for (uint32_t i = 0; i < 7; ++i) {
@@ -122,8 +122,8 @@ TEST_F(AssistTest, EntryCountsAboveTheArraysStopTheWalk) {
     Data().longEntries.push_back(e);
   }
   ASSERT_TRUE(GetDataForConnV2(&out, nullptr));
-  EXPECT_EQ(out.longCount, 7u);
-  EXPECT_EQ(out.longEntries[4].value, 5u);
+  EXPECT_EQ(+out.longCount, 7u);
+  EXPECT_EQ(+out.longEntries[4].value, 5u);
 }
 
 TEST_F(AssistTest, TextLengthBeyondTheReplyFailsAndLeavesTheRecord) {
@@ -138,7 +138,7 @@ TEST_F(AssistTest, TextLengthBeyondTheReplyFailsAndLeavesTheRecord) {
   uint32_t status = 9;
   EXPECT_FALSE(GetDataForConnV2(&out, &status));
   EXPECT_EQ(status, 0u);
-  EXPECT_EQ(out.valueA, 0x1234u);
+  EXPECT_EQ(+out.valueA, 0x1234u);
 }
 
 class ProviderListTest : public AssistTest {
@@ -162,13 +162,13 @@ TEST_F(ProviderListTest, PageOfProvidersIsUnpacked) {
   uint32_t count = 0;
   ASSERT_TRUE(GetServiceProviderList(4, 1, 8, &count, records, nullptr));
   EXPECT_EQ(count, 2u);
-  EXPECT_EQ(records[0].id[0], 2);
-  EXPECT_EQ(records[0].name.length, 10);
+  EXPECT_EQ(+records[0].id[0], 2);
+  EXPECT_EQ(+records[0].name.length, 10);
   EXPECT_EQ(Area(records[0].name, 11), std::string("Provider 2") + '\0');
   EXPECT_STREQ(records[1].phone.text, "555-1002");
-  EXPECT_EQ(records[1].third.length, 0);
-  EXPECT_EQ(records[1].third.text[0], 0) << "text areas cleared before they are filled";
-  EXPECT_EQ(records[2].id[0], 0x44) << "no record stored past the count";
+  EXPECT_EQ(+records[1].third.length, 0);
+  EXPECT_EQ(+records[1].third.text[0], 0) << "text areas cleared before they are filled";
+  EXPECT_EQ(+records[2].id[0], 0x44) << "no record stored past the count";
 }
 
 TEST_F(ProviderListTest, CountZeroStoresNothing) {
@@ -177,7 +177,7 @@ TEST_F(ProviderListTest, CountZeroStoresNothing) {
   uint32_t count = 7;
   ASSERT_TRUE(GetServiceProviderList(4, 0, 8, &count, records, nullptr));
   EXPECT_EQ(count, 0u);
-  EXPECT_EQ(records[0].id[0], 0x44);
+  EXPECT_EQ(+records[0].id[0], 0x44);
 }
 
 TEST_F(ProviderListTest, CountAboveTheCallersArrayIsCut) {
@@ -193,8 +193,8 @@ TEST_F(ProviderListTest, CountAboveTheCallersArrayIsCut) {
   });
   ASSERT_TRUE(GetServiceProviderList(4, 0, 8, &count, records, nullptr));
   EXPECT_EQ(count, 8u);
-  EXPECT_EQ(records[7].id[0], 8);
-  EXPECT_EQ(records[8].id[0], 0x44);
+  EXPECT_EQ(+records[7].id[0], 8);
+  EXPECT_EQ(+records[8].id[0], 0x44);
 }
 
 TEST_F(ProviderListTest, CurrentProviderAndPasscodeLookUp) {
@@ -208,12 +208,12 @@ TEST_F(ProviderListTest, CurrentProviderAndPasscodeLookUp) {
   uint32_t value = 0;
   ASSERT_TRUE(GetCurrentServiceProvider(&value, &p, nullptr));
   EXPECT_EQ(value, 3u);
-  EXPECT_EQ(p.id[0], 0x66) << "the identifier is left as it is";
+  EXPECT_EQ(+p.id[0], 0x66) << "the identifier is left as it is";
   EXPECT_STREQ(p.name.text, "Provider 2");
 
   FixedText code{4, "8642"};
   ASSERT_TRUE(GetProviderForPasscode(&code, &value, &p, nullptr));
-  EXPECT_EQ(p.id[0], 2);
+  EXPECT_EQ(+p.id[0], 2);
   EXPECT_STREQ(p.phone.text, "555-1001");
   FixedText wrong{4, "0000"};
   uint32_t status = 0;
@@ -236,7 +236,7 @@ TEST_F(AssistTest, EnvironmentsAreCutTo11AndNamesStayTerminated) {
   FixedText name;
   std::memset(&name, 0x55, sizeof name);
   ASSERT_TRUE(GetEnvironmentName(30, &name));
-  EXPECT_EQ(name.length, 0);
+  EXPECT_EQ(+name.length, 0);
   EXPECT_EQ(Area(name, 80), std::string(79, 'e') + '\0');
   ASSERT_TRUE(SetEnvironment(30));
   uint32_t current = 0;
@@ -308,7 +308,9 @@ TEST_F(AssistTest, StatusesBecomeCheckpoints) {
     uint32_t status = 0;
     EXPECT_EQ(c.call(&status), c.status == 0);
     EXPECT_EQ(StatusCodes(), c.codes);
-    if (c.command != 0x09000011 && c.command != 0x09000012) EXPECT_EQ(status, c.status);
+    if (c.command != 0x09000011 && c.command != 0x09000012) {
+      EXPECT_EQ(status, c.status);
+    }
   }
 }
 

@@ -56,8 +56,8 @@ TEST_F(ConfigTest, TcpIpReadCutsALongDomainName) {
   EditReplies(0x04000006, [](Bytes& r) { r[16 + 24] = 120; });
   TcpIpSettings s{};
   ASSERT_TRUE(GetTcpIpSettings(&s));
-  EXPECT_EQ(s.domainNameLength, 80);
-  EXPECT_EQ(s.domainName[79], 0);
+  EXPECT_EQ(+s.domainNameLength, 80);
+  EXPECT_EQ(+s.domainName[79], 0);
   EXPECT_STREQ(s.domainName, "corp.example");
 }
 
@@ -103,10 +103,10 @@ TEST_F(ConfigTest, HashEntryNameIsCutToItsArea) {
   });
   HashEntry e{};
   ASSERT_TRUE(GetHashEntry(7, &e));
-  EXPECT_EQ(e.isDefault, 1u);
-  EXPECT_EQ(e.algorithm, 3);
-  EXPECT_EQ(e.digest[47], 0xAB);
-  EXPECT_EQ(e.nameLength, 80);
+  EXPECT_EQ(+e.isDefault, 1u);
+  EXPECT_EQ(+e.algorithm, 3);
+  EXPECT_EQ(+e.digest[47], 0xAB);
+  EXPECT_EQ(+e.nameLength, 80);
   EXPECT_EQ(std::string(e.name, 80), std::string(80, 'n'));
 }
 
@@ -270,7 +270,7 @@ TEST_F(Ipv6Test, CountAbove10Copies10) {
   std::memset(&status, 0xEE, sizeof status);
   Ipv6Settings settings{};
   ASSERT_TRUE(GetIpv6Configuration(kIpv6Wired, &status, &settings));
-  EXPECT_EQ(status.count, 10u);
+  EXPECT_EQ(+status.count, 10u);
   EXPECT_EQ(status.entries[9][0], 10) << "the tenth entry";
   EXPECT_STREQ(status.addresses[1], "2001:db8::5");
   EXPECT_STREQ(settings.address, "2001:db8::20");
@@ -288,8 +288,8 @@ TEST_F(Ipv6Test, Status2500StillCopiesTheData) {
   Ipv6Status status{};
   Ipv6Settings settings{};
   ASSERT_TRUE(GetIpv6Configuration(kIpv6Wireless, &status, &settings));
-  EXPECT_EQ(status.count, 2u);
-  EXPECT_EQ(settings.enabled, 1u);
+  EXPECT_EQ(+status.count, 2u);
+  EXPECT_EQ(+settings.enabled, 1u);
 }
 
 TEST_F(Ipv6Test, OtherStatusFailsAndLeavesTheRecords) {
@@ -300,7 +300,7 @@ TEST_F(Ipv6Test, OtherStatusFailsAndLeavesTheRecords) {
   Ipv6Settings settings{};
   settings.enabled = 7;
   EXPECT_FALSE(GetIpv6Configuration(kIpv6Wired, &status, &settings));
-  EXPECT_EQ(settings.enabled, 7u);
+  EXPECT_EQ(+settings.enabled, 7u);
 }
 
 TEST_F(ConfigTest, ConsentDisplayHighlightMustLieOnTheScreen) {
@@ -319,7 +319,7 @@ TEST_F(ConfigTest, ConsentDisplayHighlightMustLieOnTheScreen) {
     ConsentDisplay d;
     EXPECT_EQ(GetConsentDisplay(0, &d), c.ok);
     EXPECT_EQ(std::string(d.cells + 80, 19), "Your code is 314159");
-    EXPECT_EQ(d.highlightRow, c.row);
+    EXPECT_EQ(+d.highlightRow, c.row);
   }
 }
 
@@ -330,14 +330,14 @@ TEST_F(ConfigTest, ProvisioningRecordAbsentMeansAClearedRecord) {
     ProvisioningRecord r;
     std::memset(&r, 0x77, sizeof r);
     EXPECT_TRUE(GetProvisioningRecord(&r)) << status;
-    EXPECT_EQ(r.fixed.tlsMode, 0);
-    EXPECT_EQ(r.fqdn[79], 0);
+    EXPECT_EQ(+r.fixed.tlsMode, 0);
+    EXPECT_EQ(+r.fqdn[79], 0);
   }
   Override(0x04000050).status = 3;
   ProvisioningRecord r{};
   r.fixed.tlsMode = 9;
   EXPECT_FALSE(GetProvisioningRecord(&r));
-  EXPECT_EQ(r.fixed.tlsMode, 9);
+  EXPECT_EQ(+r.fixed.tlsMode, 9);
 }
 
 TEST_F(ConfigTest, ProvisioningRecordCopiesTheFqdnOfItsLength) {
@@ -352,9 +352,9 @@ TEST_F(ConfigTest, ProvisioningRecordCopiesTheFqdnOfItsLength) {
   ProvisioningRecord r;
   std::memset(&r, 0x77, sizeof r);
   ASSERT_TRUE(GetProvisioningRecord(&r));
-  EXPECT_EQ(r.fixed.tlsMode, 1);
-  EXPECT_EQ(r.fixed.address[0], '1');
-  EXPECT_EQ(r.fixed.fqdnLength, fqdn.size());
+  EXPECT_EQ(+r.fixed.tlsMode, 1);
+  EXPECT_EQ(+r.fixed.address[0], '1');
+  EXPECT_EQ(+r.fixed.fqdnLength, fqdn.size());
   EXPECT_STREQ(r.fqdn, fqdn.c_str());
 }
 
@@ -366,9 +366,9 @@ TEST_F(ConfigTest, NetworkNamesComeBackAsATerminatedFqdn) {
   NetworkNameSettings n;
   std::memset(&n, 0x55, sizeof n);
   ASSERT_TRUE(GetNetworkNameSettings(&n));
-  EXPECT_EQ(n.dynamicDns, 1u);
-  EXPECT_EQ(n.hostNameLength, 5u);
-  EXPECT_EQ(n.fqdnLength, 0) << "left 0 for the caller";
+  EXPECT_EQ(+n.dynamicDns, 1u);
+  EXPECT_EQ(+n.hostNameLength, 5u);
+  EXPECT_EQ(+n.fqdnLength, 0) << "left 0 for the caller";
   EXPECT_STREQ(n.fqdn, "desk7.corp.example");
 
   // Written back from the text, the application splits it at the host name.
