@@ -87,6 +87,13 @@ Xcelon::ClientHandler ManagementApp::Handler(const Clock& clock) {
   return [this, &clock](uint8_t, const Bytes& request) { return Handle(request, clock.Now()); };
 }
 
+Xcelon::ClientHandler ManagementApp::SharedHandler(std::shared_ptr<ManagementApp> app,
+                                                   const Clock& clock) {
+  return [app = std::move(app), &clock](uint8_t, const Bytes& request) {
+    return app->Handle(request, clock.Now());
+  };
+}
+
 std::optional<Bytes> ManagementApp::Handle(const Bytes& request, Nanos now) {
   if (request.size() < 12) return std::nullopt;
   requests_.push_back(request);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ class ManagementApp {
   // The handler to give Xcelon::SetClientHandler. It answers on `clock`'s
   // time; the application must outlive the coprocessor's use of it.
   Xcelon::ClientHandler Handler(const Clock& clock);
+  // The same for an application the handler keeps alive itself.
+  static Xcelon::ClientHandler SharedHandler(std::shared_ptr<ManagementApp> app,
+                                             const Clock& clock);
 
   AppState& State() { return s_; }
   const AppState& State() const { return s_; }

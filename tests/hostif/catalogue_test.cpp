@@ -39,7 +39,6 @@ struct Entry {
 uint32_t u32a, u32b, statusOut;
 uint16_t u16a, u16b;
 TcpIpSettings tcp;
-Ipv6Settings ipv6;
 NetworkNameSettings names;
 ProvisioningServer server;
 ProvisioningRecord record;
@@ -468,7 +467,9 @@ TEST_F(CatalogueTest, ReplyOfTheMinimumLengthPassesAndOneByteLessFails) {
     o = {};
     o.withData = true;
     o.replyLength = e.minimum;
-    if (e.passesAtMinimum) EXPECT_TRUE(e.call()) << "exactly " << e.minimum;
+    if (e.passesAtMinimum) {
+      EXPECT_TRUE(e.call()) << "exactly " << e.minimum;
+    }
     o = {};
     o.withData = true;
     o.replyLength = e.minimum - 1;

@@ -133,7 +133,9 @@ TEST_F(LinkTest, VersionBytesDecide) {
     Start();
     EXPECT_EQ(kelvar::OpenHostIfLink(), c.opens);
     EXPECT_EQ(kelvar::hostIfVersionError, c.opens ? 0 : 29);
-    if (!c.opens) EXPECT_EQ(Requests().size(), 1u) << "no transfer length read";
+    if (!c.opens) {
+      EXPECT_EQ(Requests().size(), 1u) << "no transfer length read";
+    }
   }
 }
 

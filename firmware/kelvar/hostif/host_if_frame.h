@@ -55,8 +55,10 @@ bool HostIfCommand(uint32_t command, uint16_t requestLength, uint16_t minReplyLe
 
 // Receives one reply of at most `maxLength` bytes into `destination`, passing
 // over a flow-control credit of the management connection that comes first
-// (and granting one back for it). 0 on success, 1 on a transport failure;
-// also recorded as the transport's last result. Checkpoint 0xB014.
+// (and granting one back for it once the reply is in, with at most
+// kCreditSends send attempts; running out fails the receive). 0 on success,
+// 1 on a transport failure; also recorded as the transport's last result.
+// Checkpoint 0xB014.
 uint8_t ReceiveHostIfReply(uint16_t maxLength, uint8_t* destination);
 
 // What the last HostIfCommand left behind:

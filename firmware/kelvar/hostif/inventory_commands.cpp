@@ -90,7 +90,9 @@ bool GetInventoryFingerprint(uint32_t tableType, uint32_t* fingerprint) {
   if (GetLe32(reply + 4) != (kGetFingerprint | kHostIfReplyBit)) return false;
   const uint32_t replyLength = GetLe32(reply + 8);
   // The length may not claim more than arrived.
-  if (received < kHostIfHeaderSize || replyLength > received - kHostIfHeaderSize) return false;
+  if (received < kHostIfHeaderSize ||
+      replyLength > static_cast<uint32_t>(received - kHostIfHeaderSize))
+    return false;
   const uint32_t status = GetLe32(reply + kHostIfPayload);
   if (replyLength >= 4 && status == kNoFingerprintStatus) {
     *fingerprint = kNoFingerprint;
