@@ -86,6 +86,16 @@ struct AssistConnectionData {
   std::vector<AssistLongEntry> longEntries;
 };
 
+// The consent screen of a healthy board: a notice and the six-digit code.
+inline std::vector<std::string> DefaultConsentRows() {
+  std::vector<std::string> rows(25);
+  rows[8] = "                    A remote operator asks to see this screen.";
+  rows[10] = "                  Read the code below to the operator to allow it.";
+  rows[12] = std::string(36, ' ') + "314159";
+  rows[16] = "                        Press <ESC> to refuse and continue.";
+  return rows;
+}
+
 struct AppState {
   // Link.
   uint8_t versionMajor = 1, versionMinor = 1;
@@ -128,7 +138,7 @@ struct AppState {
   uint32_t bootPromptStatus = 0;  // status of NotifyBootPrompt phase 0 (51 refuses the setup)
 
   // User consent.
-  std::vector<std::string> consentRows;
+  std::vector<std::string> consentRows = DefaultConsentRows();
   uint32_t highlightRow = 12, highlightColumn = 36, highlightLength = 6;
   std::array<ConsentPhase, 3> consentPhases{
       {ConsentPhase{1, 0}, ConsentPhase{0, 0}, ConsentPhase{2, 0}}};
@@ -150,11 +160,12 @@ struct AppState {
   bool enrolled = false;
   uint32_t networkStatus = 0;  // status of CheckAssistanceNetwork
   uint32_t networkBusyMs = 0;  // it answers 2077 this long after its first call
-  std::vector<AssistProvider> providers;
-  int currentProvider = -1;
+  std::vector<AssistProvider> providers{
+      AssistProvider{{0x5A, 0x11, 0x7E, 0x01}, "Tarel Support", "1-800-555-0100", "", "123456"}};
+  int currentProvider = -1;  // not enrolled
   uint32_t currentProviderValue = 0;
-  std::vector<AssistEnvironment> environments;
-  uint32_t currentEnvironment = 0;
+  std::vector<AssistEnvironment> environments{{1, "Production"}, {2, "Test"}};
+  uint32_t currentEnvironment = 1;
   AssistConnectionData connectionData;
 };
 

@@ -143,6 +143,10 @@ TEST_F(AssistTest, TextLengthBeyondTheReplyFailsAndLeavesTheRecord) {
 
 class ProviderListTest : public AssistTest {
  protected:
+  void SetUp() override {
+    AssistTest::SetUp();
+    app.State().providers.clear();
+  }
   void Providers(int n) {
     for (int i = 0; i < n; ++i) {
       sim::xcelon::AssistProvider p;
@@ -222,6 +226,7 @@ TEST_F(ProviderListTest, CurrentProviderAndPasscodeLookUp) {
 }
 
 TEST_F(AssistTest, EnvironmentsAreCutTo11AndNamesStayTerminated) {
+  app.State().environments.clear();
   for (uint32_t i = 1; i <= 15; ++i)
     app.State().environments.push_back({i * 10, i == 3 ? std::string(90, 'e') : "Env"});
   Open();

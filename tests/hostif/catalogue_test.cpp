@@ -425,6 +425,7 @@ class CatalogueTest : public testing_support::HostIfTest {
     s.hashes.push_back({1, true, true, 2, Bytes(32, 0x5A), "Root CA"});
     s.nextHandle = 2;
     s.provisioningRecord = Bytes(199, 0);
+    s.providers.clear();
     for (int i = 0; i < 3; ++i) {
       sim::xcelon::AssistProvider p;
       p.id[0] = static_cast<uint8_t>(i + 1);
