@@ -1,5 +1,7 @@
 #include "sim/xcelon/scenario.h"
 
+#include "sim/xcelon/app_management.h"
+
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -246,7 +248,8 @@ Scenario ParseScenario(const std::string& text, const std::string& source) {
   }
   Scenario s = DefaultScenario();
   r.Keys(j, "scenario",
-         {"name", "description", "pci", "status", "mailbox", "bus", "kernel", "faults"});
+         {"name", "description", "pci", "status", "mailbox", "bus", "kernel", "faults",
+          "application"});
   r.GetText(j, "name", "scenario", s.name);
   r.GetText(j, "description", "scenario", s.description);
 
@@ -398,6 +401,13 @@ Scenario ParseScenario(const std::string& text, const std::string& source) {
       if (s.powerPackages.size() > 255) r.Fail("kernel.powerPackages", "at most 255");
     }
     r.Get(p, "activePowerPackage", "kernel", s.activePowerPackage);
+  }
+  if (j.contains("application")) {
+    try {
+      s.application = ManagementApp::FromJson(j["application"]).State();
+    } catch (const std::runtime_error& e) {
+      throw std::runtime_error(source + ": " + e.what());
+    }
   }
   if (j.contains("faults")) {
     if (!j["faults"].is_array()) r.Fail("faults", "must be a list");

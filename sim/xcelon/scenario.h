@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/xcelon/app_state.h"
+
 namespace sim::xcelon {
 
 using Bytes = std::vector<uint8_t>;
@@ -56,6 +58,9 @@ struct FaultSpec {
 struct Scenario {
   std::string name = "healthy";
   std::string description;
+
+  // The manageability application behind the host-interface client.
+  AppState application;
 
   // PCI function.
   uint16_t vendorId = 0x1E7A;

@@ -1,5 +1,7 @@
 #include "sim/xcelon/wire_trace.h"
 
+#include "sim/xcelon/app_trace.h"
+
 #include <cstdio>
 #include <map>
 #include <utility>
@@ -205,11 +207,7 @@ std::string DescribeMessage(MessageKind kind, Direction direction, const Bytes& 
       if (b.size() < 4) return "short kernel message";
       return direction == Direction::kToXc ? KernelRequest(b) : KernelReply(b);
     case MessageKind::kClient:
-      if (b.size() >= 12)
-        return F("command 0x%08X length %u", Le(b, 4, 4), Le(b, 8, 4)) +
-               (b.size() >= 16 && (Le(b, 4, 4) & 0x800000) ? F(" status %u", Le(b, 12, 4))
-                                                           : std::string());
-      return "short host-interface message";
+      return DescribeHostIf(b, direction == Direction::kToHost);
   }
   return "";
 }

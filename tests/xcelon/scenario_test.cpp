@@ -54,6 +54,14 @@ TEST(ScenarioTest, FieldsOverTheHealthyDefaults) {
   EXPECT_TRUE(s.faults[0].garbage);
 }
 
+TEST(ScenarioTest, ApplicationSectionSetsTheManageabilityStore) {
+  const Scenario s = ParseScenario(
+      R"({"application": {"interfaceVersion": [2, 1], "provisioning": {"state": 2}}})", "t");
+  EXPECT_EQ(s.application.versionMajor, 2);
+  EXPECT_EQ(s.application.versionMinor, 1);
+  EXPECT_EQ(ParseScenario("{}", "t").application.versionMajor, 1) << "healthy default";
+}
+
 struct BadCase {
   const char* json;
   const char* message;
@@ -80,6 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{R"({"kernel": {"version": "1"}})", "kernel.version: needs 2 numbers"},
                       BadCase{R"({"kernel": {"rules": {"0x6": 256}}})", "kernel.rules.0x6"},
                       BadCase{R"({"faults": [{"on": "kernal"}]})", "faults[0].on"},
-                      BadCase{R"({"pci": {"memoryBase": "0xFED10004"}})", "pci.memoryBase"}));
+                      BadCase{R"({"pci": {"memoryBase": "0xFED10004"}})", "pci.memoryBase"},
+                      BadCase{R"({"application": {"network": {"dhcp": "maybe"}}})",
+                              "x.json: application.network.dhcp"}));
 
 }  // namespace

@@ -56,7 +56,16 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{MessageKind::kCredit,
                                  Direction::kToHost,
                                  {8, 0x20, 1, 0, 0, 0, 0, 0},
-                                 "credit for client 0x20 host 1"}));
+                                 "credit for client 0x20 host 1"},
+                      // Host-interface traffic is named by the application's decoder.
+                      DecodeCase{MessageKind::kClient,
+                                 Direction::kToXc,
+                                 {1, 1, 0, 0, 0x0D, 0, 0, 4, 6, 0, 0, 0, 1, 0, 0, 0, 0x23, 0x01},
+                                 "SetVlan enabled=1 tag=291"},
+                      DecodeCase{MessageKind::kClient,
+                                 Direction::kToHost,
+                                 {1, 1, 0, 0, 0x11, 0, 0x80, 4, 8, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0},
+                                 "GetProvisionState reply status=0 length=8 state=2"}));
 
 TEST(WireTraceTest, ClassifiesByAddress) {
   EXPECT_EQ(sim::xcelon::Classify(0, 0, {8, 1, 1}), MessageKind::kCredit);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "sim/xcelon/app_management.h"
 #include "sim/xcelon/scenario.h"
 #include "sim/xcelon/wire_trace.h"
 #include "sim/xcelon/xcelon.h"
@@ -24,6 +25,10 @@ void AttachPlatform(sim::Board& board, const SimOptions& o) {
                                              ? sim::xcelon::DefaultScenario()
                                              : sim::xcelon::LoadScenario(o.scenarioPath);
   auto xcelon = sim::xcelon::Xcelon::Install(board, o.frame.mailboxDevice, scenario);
+  // The manageability application answers the host-interface client; the
+  // handler keeps it alive as long as the coprocessor.
+  xcelon->SetClientHandler(sim::xcelon::ManagementApp::SharedHandler(
+      std::make_shared<sim::xcelon::ManagementApp>(scenario.application), board.clock));
   if (o.tracePath.empty()) return;
   std::ostream* out = &std::cout;
   if (o.tracePath != "-") {

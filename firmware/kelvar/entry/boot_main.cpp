@@ -3,6 +3,7 @@
 
 #include "kelvar/entry/boot_state.h"
 #include "kelvar/entry/build_settings.h"
+#include "kelvar/hostif/host_if_frame.h"
 #include "kelvar/mailbox/corvex_device.h"
 #include "kelvar/mailbox/corvex_transport.h"
 #include "kelvar/mailbox/firmware_rules.h"
@@ -254,6 +255,7 @@ extern "C" uint32_t BootMain(uint32_t frameAddress) {
   FillBytes(&gBoot, 0, sizeof gBoot);
   // What the image starts with (a host process may run several boots).
   ResetMailboxState();
+  ResetHostIfState();
   gCorvexDevice = kDefaultCorvexDevice;
   gNoMoreAttempts = false;
   gBoot.continueState = CS_CONTINUE;
