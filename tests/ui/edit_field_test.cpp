@@ -223,6 +223,45 @@ TEST_F(EditTest, DisabledAndDrawOnlyFieldsAreOnlyDrawn) {
   EXPECT_TRUE(board.keyboard.Empty());
 }
 
+// "#Cxy" typed into a field reads as a colour code and takes no column, so
+// the visible positions alone would let the bytes grow past the buffer: each
+// round makes one more code at the start and then types at the end.
+struct ColourCodeCase {
+  const char* name;
+  uint32_t type;
+  int width;
+  char* (*buffer)();  // the text that must stay within the field
+};
+
+class ColourCodeTest : public EditTest, public ::testing::WithParamInterface<ColourCodeCase> {};
+
+TEST_P(ColourCodeTest, TypedColourCodesNeverMakeTheTextLongerThanTheField) {
+  const ColourCodeCase& c = GetParam();
+  for (int round = 0; round < 3 * c.width; ++round) {
+    for (int i = 0; i < c.width; ++i)
+      board.keyboard.Push(KEY_LEFT);
+    Type("#C12");
+    for (int i = 0; i < c.width; ++i)
+      board.keyboard.Push(KEY_RIGHT);
+    Type("x");
+  }
+  board.keyboard.Push(KEY_ENTER);
+  EXPECT_EQ(PromptInput(c.type, "#C0fValue\n", 0), KEY_ENTER);
+  EXPECT_LE(std::strlen(c.buffer()), static_cast<size_t>(c.width));
+  EXPECT_LE(std::strlen(gEditField.text), static_cast<size_t>(c.width));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, ColourCodeTest,
+    ::testing::Values(ColourCodeCase{"Number", INPUT_NUMBER, 6, [] { return gNumberBuffer; }},
+                      ColourCodeCase{"Fqdn", INPUT_FQDN, 70, [] { return gSharedText.text; }},
+                      // the hidden text of a password counts its positions on its own
+                      ColourCodeCase{"PasswordHiddenText", INPUT_PASSWORD, 32,
+                                     [] { return gPasswordText.text; }}),
+    [](const ::testing::TestParamInfo<ColourCodeCase>& info) {
+      return std::string(info.param.name);
+    });
+
 struct PositionCase {
   const char* text;
   bool put;

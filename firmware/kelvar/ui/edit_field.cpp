@@ -36,6 +36,14 @@ uint32_t OffsetOf(const char* text, uint32_t position, uint32_t* missing) {
   return offset;
 }
 
+// Whether PutCharAt(position, text, ...) leaves the text at most `limit`
+// bytes long. Overwriting never lengthens it; writing at or past the end does.
+bool PutFits(const char* text, uint32_t position, uint32_t limit) {
+  uint32_t missing;
+  const uint32_t offset = OffsetOf(text, position, &missing);
+  return text[offset] != '\0' || offset + missing + 1 <= limit;
+}
+
 uint32_t Length(const char* text) {
   return text != nullptr ? VisibleLength(text, nullptr) : 0;
 }
@@ -133,12 +141,18 @@ void EditHandleKey(EditControl* control, uint32_t key) {
   const uint8_t c = static_cast<uint8_t>(key & 0xFF);
   if (c < 0x20 || c > 0x7E) return;  // no character, control characters, 8-bit characters
   DeleteHighlight(control);
+  // A typed "#Cxy" reads as a colour code and takes no column, so the cursor
+  // bound alone does not bound the bytes: a character that would make the text
+  // longer than the field is ignored, which keeps every input buffer intact.
+  const uint32_t position = static_cast<uint32_t>(control->cursor);
+  const uint32_t limit = static_cast<uint32_t>(width);
+  if (!PutFits(text, position, limit)) return;
+  if (IsMasked(control) && !PutFits(control->field->shadowText, position, limit)) return;
   if (IsMasked(control)) {
-    PutCharAt(static_cast<uint32_t>(control->cursor), control->field->shadowText,
-              static_cast<char>(c));
-    PutCharAt(static_cast<uint32_t>(control->cursor), text, '*');
+    PutCharAt(position, control->field->shadowText, static_cast<char>(c));
+    PutCharAt(position, text, '*');
   } else {
-    PutCharAt(static_cast<uint32_t>(control->cursor), text, static_cast<char>(c));
+    PutCharAt(position, text, static_cast<char>(c));
   }
   if (control->cursor < width - 1) ++control->cursor;
 }
