@@ -269,6 +269,14 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"Tarel(R) XC Error -  message failed:"}}),
     [](const ::testing::TestParamInfo<ReportCase>& info) { return std::string(info.param.name); });
 
+// The report is formatted, so its first line ends in a carriage return that
+// counts in the centring: 51 characters and the return in 64 columns.
+TEST_F(MessageTest, FormattedReportLinesAreCentredWithTheirCarriageReturn) {
+  RunUntilWaiting([] { ReportUpdateFailure(MakeFailure(FAILURE_XC, 3)); });
+  EXPECT_EQ(ShownText(18, 14, 51), "Tarel(R) XC Error - XC Platform State update failed");
+  EXPECT_EQ(ShownText(19, 20, 41), kQ);
+}
+
 TEST(FailureItemText, EveryClassHasItsTable) {
   EXPECT_STREQ(FailureItemText(MakeFailure(FAILURE_GENERAL, 3)), "Firmware disconnect failure");
   EXPECT_STREQ(FailureItemText(MakeFailure(FAILURE_GENERAL, 4)), "");

@@ -41,6 +41,8 @@ TEST_P(PanelTextTest, PlacesEachLineByTheFirstFlagThatIsSet) {
 constexpr char kThreeLines[] = "four\nten chars!\nseven..";
 // mark-up and a trailing line feed change neither widths nor the line count
 constexpr char kThreeLinesMarked[] = "#C1efour\n#C1cten #C1fchars!\nseven..\n";
+// the same lines as the formatter gives them
+constexpr char kThreeLinesFormatted[] = "four\r\nten chars!\r\nseven..";
 
 INSTANTIATE_TEST_SUITE_P(
     Placement, PanelTextTest,
@@ -55,7 +57,15 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{
             "CentreWinsOverLeft", PF_CENTER_LINES | PF_LEFT, kThreeLines, 5, {28, 25, 27}},
         PlacementCase{"VerticalCentre", PF_VCENTER | PF_LEFT, kThreeLines, 8, {10, 10, 10}},
-        PlacementCase{"Bottom", PF_BOTTOM | PF_LEFT, kThreeLinesMarked, 11, {10, 10, 10}}),
+        PlacementCase{"Bottom", PF_BOTTOM | PF_LEFT, kThreeLinesMarked, 11, {10, 10, 10}},
+        // a formatted text's carriage returns count in the lengths like any
+        // other character that is not mark-up
+        PlacementCase{"RightFormatted", PF_RIGHT, kThreeLinesFormatted, 5, {45, 39, 43}},
+        PlacementCase{"CentreLinesFormatted",
+                      PF_CENTER_LINES,
+                      "four\r\nten chars!\r\nseven..\r\n",
+                      5,
+                      {28, 25, 26}}),
     [](const ::testing::TestParamInfo<PlacementCase>& info) {
       return std::string(info.param.name);
     });

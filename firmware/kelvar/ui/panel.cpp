@@ -19,12 +19,13 @@ void PutCell(uint8_t page, int32_t row, int32_t column, char c, uint32_t attribu
   PutChar(page, c);
 }
 
-// One line of a multi-line text: its visible length and its bytes. A carriage
-// return in front of the line feed (texts that went through the formatter)
-// belongs to the line break and is neither measured nor printed.
+// One line of a multi-line text: its visible length and its bytes. A text
+// that went through the formatter ends its lines in carriage return and line
+// feed; the carriage return counts in the visible length like any character
+// that is not mark-up, and printing it only moves the cursor.
 struct Line {
   const char* start;
-  uint32_t bytes;    // without the line break
+  uint32_t bytes;    // without the line feed
   uint32_t visible;  // without colour codes
   const char* next;  // start of the next line, or the NUL
 };
@@ -34,10 +35,6 @@ Line ReadLine(const char* text) {
   line.visible = VisibleLength(text, &line.next);
   const char* end = line.next;
   if (end > text && end[-1] == '\n') --end;
-  if (end > text && end[-1] == '\r') {
-    --end;
-    if (line.visible > 0) --line.visible;
-  }
   line.bytes = static_cast<uint32_t>(end - text);
   return line;
 }
