@@ -240,7 +240,12 @@ Status Services::AllocatePool(MemoryType, uint64_t size, void** buffer) {
 Status Services::FreePool(void* buffer) {
   Environment& e = E();
   auto it = e.pool_.find(buffer);
-  if (it == e.pool_.end()) return kInvalidParameter;
+  if (it == e.pool_.end()) {
+    char text[64];
+    std::snprintf(text, sizeof text, "FreePool of %p, which is not live pool", buffer);
+    e.poolViolations_.push_back(text);
+    return kInvalidParameter;
+  }
   std::free(buffer);
   e.pool_.erase(it);
   return kSuccess;
@@ -292,6 +297,7 @@ Status Services::SetTimer(Event event, TimerDelay type, uint64_t time) {
 Status Services::WaitForEvent(uint64_t n, Event* events, uint64_t* index) {
   Environment& e = E();
   if (e.tpl_ != kTplApplication) return kUnsupported;
+  if (e.waitFailure_ != 0) return e.waitFailure_;
   if (n == 0 || events == nullptr || index == nullptr) return kInvalidParameter;
   for (uint64_t i = 0; i < n; ++i) {
     Environment::EventRec* rec = e.FindEvent(events[i]);
@@ -359,6 +365,7 @@ Status Services::InstallProtocolInterface(Handle* handle, const Guid* protocol, 
   Environment& e = E();
   if (handle == nullptr || protocol == nullptr || type != kNativeInterface)
     return kInvalidParameter;
+  if (e.installFailure_ != 0) return e.installFailure_;
   Environment::HandleRec* rec;
   if (*handle == nullptr) {
     e.handles_.push_back(std::make_unique<Environment::HandleRec>());

@@ -95,18 +95,25 @@ class Environment {
   uint64_t AllocationCount() const { return allocations_; }
   // Sizes of every allocation asked for, in order (failed ones too).
   const std::vector<uint64_t>& AllocationSizes() const { return allocationSizes_; }
+  // Frees of blocks that are not live pool (double frees, stray pointers),
+  // which real firmware asserts on or corrupts its pool with.
+  const std::vector<std::string>& PoolViolations() const { return poolViolations_; }
 
   // --- TPL and events
   ::uefi::Tpl CurrentTpl() const { return tpl_; }
   size_t LiveEvents() const { return events_.size(); }
   // Misuse of the TPL rules that real firmware would assert on.
   const std::vector<std::string>& TplViolations() const { return tplViolations_; }
+  // Every WaitForEvent call answers `status` at once (0 to stop).
+  void FailWaits(Status status) { waitFailure_ = status; }
 
   // --- protocols
   // Installs `iface` (on a new handle when `handle` is null), as a driver
   // would, so registration notifications fire.
   ::uefi::Handle Install(const Guid& protocol, void* iface, ::uefi::Handle handle = nullptr);
   void* Find(const Guid& protocol) const;  // first interface, or null
+  // Every InstallProtocolInterface call fails with `status` (0 to stop).
+  void FailProtocolInstalls(Status status) { installFailure_ = status; }
 
   // --- variables
   void PutVariable(const std::u16string& name, const Guid& vendor, uint32_t attributes,
@@ -136,6 +143,8 @@ class Environment {
   void AddFirmwareVolume(std::map<Guid, std::vector<uint8_t>, GuidLess> files);
   // ReadSection of every volume answers `status` (0 to stop).
   void FailVolumeReads(Status status) { volumeFailure_ = status; }
+  // The file GUIDs of every ReadSection call, in order.
+  const std::vector<Guid>& SectionReads() const { return sectionReads_; }
 
   // --- legacy BIOS and region
   void InstallLegacyBios();  // fires the registration of the legacy BIOS protocol
@@ -185,16 +194,19 @@ class Environment {
   uint64_t allocations_ = 0;
   uint64_t failFrom_ = 0;
   std::vector<uint64_t> allocationSizes_;
+  std::vector<std::string> poolViolations_;
 
   // events
   ::uefi::Tpl tpl_ = ::uefi::kTplApplication;
   std::map<EventRec*, std::unique_ptr<EventRec>> events_;
   std::vector<std::string> tplViolations_;
   int dispatchDepth_ = 0;
+  Status waitFailure_ = 0;
 
   // protocols
   std::vector<std::unique_ptr<HandleRec>> handles_;
   std::vector<std::unique_ptr<Registration>> registrations_;
+  Status installFailure_ = 0;
 
   // variables
   std::map<std::pair<std::u16string, Guid>, Variable,
@@ -221,6 +233,7 @@ class Environment {
   // platform protocols
   std::vector<std::unique_ptr<Volume>> volumes_;
   Status volumeFailure_ = 0;
+  std::vector<Guid> sectionReads_;
   ::uefi::LegacyBiosProtocol legacyBios_{};
   ::uefi::LegacyRegionProtocol legacyRegion_{};
   bool legacyRegionInstalled_ = false;

@@ -64,6 +64,7 @@ Status Services::ReadSection(FirmwareVolumeProtocol* self, const Guid* name, uin
     if (&v->protocol == self) volume = v.get();
   }
   if (volume == nullptr) return kInvalidParameter;
+  e.sectionReads_.push_back(*name);
   if (e.volumeFailure_ != 0) return e.volumeFailure_;
   auto it = volume->files.find(*name);
   // Each file holds one raw section.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <optional>
 
 #include "drivers/os_chooser/chooser.h"
 #include "drivers/os_chooser/chooser_guids.h"
@@ -73,6 +75,7 @@ class OsChooser : public testing::Test {
   void TearDown() override {
     if (!env) return;
     EXPECT_EQ(env->LiveAllocations(), 0u) << testing::PrintToString(env->LeakReport());
+    EXPECT_TRUE(env->PoolViolations().empty()) << testing::PrintToString(env->PoolViolations());
     EXPECT_TRUE(env->TplViolations().empty()) << testing::PrintToString(env->TplViolations());
   }
 
@@ -239,6 +242,122 @@ TEST_F(OsChooser, WaitsAtApplicationLevelAndReturnsAtCallback) {
   ASSERT_GE(codes.size(), 3u);
   EXPECT_EQ(codes.front(), os_chooser::kCheckpointChooser);
   EXPECT_EQ(codes.back(), os_chooser::kCheckpointChooser);
+}
+
+// Port 0x80 during the step: 0xEE, the loop counter after every wait (it
+// counts the waits that did not end the choice), 0xEE.
+struct CheckpointCase {
+  const char* name;
+  std::vector<KeyPress> keys;
+  std::vector<uint8_t> codes;
+};
+
+class ChoiceCheckpoints : public OsChooser, public testing::WithParamInterface<CheckpointCase> {};
+
+TEST_P(ChoiceCheckpoints, CountTheWaits) {
+  Start();
+  BootScreen(GetParam().keys);
+  EXPECT_EQ(env->Ports().checkpoints->Codes(), GetParam().codes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ChoiceCheckpoints,
+    testing::Values(CheckpointCase{"TenTicks", {}, {0xEE, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0xEE}},
+                    CheckpointCase{"DownDownEnter", {kDown, kDown, kEnter}, {0xEE, 0, 1, 2, 0xEE}},
+                    CheckpointCase{"DotAtOnce", {Char('.', 0)}, {0xEE, 0, 0xEE}},
+                    CheckpointCase{"IgnoredKeyCounts", {Char('x'), kEnter}, {0xEE, 0, 1, 0xEE}},
+                    CheckpointCase{
+                        "TickThenEnter", {Char(0x0D, 1500 * sim::kMilli)}, {0xEE, 0, 1, 0xEE}}),
+    [](const testing::TestParamInfo<CheckpointCase>& i) { return std::string(i.param.name); });
+
+// The pictures load in the order background, option 0, option 2, option 1
+// and the loading stops at the first one missing; the choice runs anyway.
+struct PictureOrderCase {
+  const char* name;
+  std::optional<uefi::Guid> missing;
+  std::vector<uefi::Guid> reads;
+};
+
+class PictureOrder : public OsChooser, public testing::WithParamInterface<PictureOrderCase> {};
+
+TEST_P(PictureOrder, StopsAtTheFirstMissingPicture) {
+  const PictureOrderCase& c = GetParam();
+  std::map<uefi::Guid, std::vector<uint8_t>, sim::efi::GuidLess> files = {
+      {os_chooser::kPictureBackground, ReadData("background.jpg")},
+      {os_chooser::kPictureOption0, ReadData("option0.jpg")},
+      {os_chooser::kPictureOption1, ReadData("option1.jpg")},
+      {os_chooser::kPictureOption2, ReadData("option2.jpg")}};
+  if (c.missing) files.erase(*c.missing);
+  Start(SetupWith(1), /*pictures=*/false);
+  env->AddFirmwareVolume(files);
+  BootScreen({kDown, kEnter});
+  const auto& reads = env->SectionReads();
+  ASSERT_EQ(reads.size(), c.reads.size());
+  for (size_t i = 0; i < reads.size(); ++i)
+    EXPECT_TRUE(uefi::SameGuid(reads[i], c.reads[i])) << i << ": " << sim::efi::GuidText(reads[i]);
+  EXPECT_EQ(CheckRom(RomImage(0x13)), uefi::kSuccess);  // the choice ran: option 1 chosen
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Missing, PictureOrder,
+    testing::Values(PictureOrderCase{"None",
+                                     std::nullopt,
+                                     {os_chooser::kPictureBackground, os_chooser::kPictureOption0,
+                                      os_chooser::kPictureOption2, os_chooser::kPictureOption1}},
+                    PictureOrderCase{"Background",
+                                     os_chooser::kPictureBackground,
+                                     {os_chooser::kPictureBackground}},
+                    PictureOrderCase{"Option0",
+                                     os_chooser::kPictureOption0,
+                                     {os_chooser::kPictureBackground, os_chooser::kPictureOption0}},
+                    PictureOrderCase{"Option2",
+                                     os_chooser::kPictureOption2,
+                                     {os_chooser::kPictureBackground, os_chooser::kPictureOption0,
+                                      os_chooser::kPictureOption2}}),
+    [](const testing::TestParamInfo<PictureOrderCase>& i) { return std::string(i.param.name); });
+
+// A wait the firmware refuses ends the choice as if cancelled, instead of
+// spinning on the refusal for ever.
+TEST_F(OsChooser, RefusedWaitEndsTheChoiceWithSelectionZero) {
+  Start();
+  env->FailWaits(uefi::kInvalidParameter);
+  BootScreen({kDown, kEnter});
+  EXPECT_EQ(Elapsed(), 0);
+  EXPECT_EQ(env->Ports().checkpoints->Codes(), (std::vector<uint8_t>{0xEE, 0, 0xEE}));
+  EXPECT_EQ(BootFlow(), std::nullopt);
+  EXPECT_EQ(CheckRom(RomImage(0x13)), uefi::kAborted);
+  ASSERT_FALSE(frames.empty());
+  for (uint32_t p : frames.back())
+    ASSERT_EQ(p, os_chooser::kBlack);
+}
+
+// When the protocol cannot be installed the entry returns that error and
+// registers nothing: neither the F-segment string nor the choice follows.
+TEST_F(OsChooser, FailedInstallationSetsUpNothing) {
+  env = std::make_unique<Environment>();
+  env->PutVariable(u"Setup", os_chooser::kSetupVariableGuid, 7, SetupWith(1));
+  size_t events = env->LiveEvents();
+  env->FailProtocolInstalls(uefi::kOutOfResources);
+  EXPECT_EQ(os_chooser::DriverEntry(env->ImageHandle(), env->SystemTable()), uefi::kOutOfResources);
+  env->FailProtocolInstalls(0);
+  EXPECT_EQ(env->LiveEvents(), events);
+  env->InstallLegacyBios();
+  BootScreen({});
+  EXPECT_TRUE(env->RegionRequests().empty());
+  EXPECT_TRUE(env->Ports().checkpoints->Codes().empty());
+  EXPECT_EQ(env->Find(os_chooser::kOptionRomPolicyProtocolGuid), nullptr);
+}
+
+// A legacy BIOS protocol without the legacy region protocol: nothing to
+// unlock the F-segment with, so no string; the step still runs only once.
+TEST_F(OsChooser, LegacyBiosWithoutRegionLeavesNoString) {
+  Start(std::nullopt);
+  int bios = 0;
+  env->Install(uefi::kLegacyBiosProtocolGuid, &bios);
+  EXPECT_TRUE(env->Unlocks().empty());
+  EXPECT_TRUE(env->RegionRequests().empty());
+  env->InstallLegacyBios();
+  EXPECT_TRUE(env->RegionRequests().empty());
 }
 
 class SetupSwitch : public OsChooser,

@@ -26,12 +26,15 @@ class Surfaces : public testing::Test {
     for (Surface& s : surfaces)
       s.ops->Free(&s);
     EXPECT_EQ(env->LiveAllocations(), 0u) << testing::PrintToString(env->LeakReport());
+    EXPECT_TRUE(env->PoolViolations().empty()) << testing::PrintToString(env->PoolViolations());
   }
   // A surface that lives as long as the test and is freed after it.
   Surface& Make(uint64_t w, uint64_t h) {
     Surface& s = surfaces.emplace_back();
     os_chooser::PrepareSurface(&s, env->SystemTable()->bootServices);
-    if (w != 0) EXPECT_EQ(s.ops->Create(&s, w, h), uefi::kSuccess);
+    if (w != 0) {
+      EXPECT_EQ(s.ops->Create(&s, w, h), uefi::kSuccess);
+    }
     return s;
   }
   uint32_t At(const Surface& s, uint64_t x, uint64_t y) {
