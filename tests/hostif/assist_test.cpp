@@ -272,6 +272,8 @@ TEST_F(AssistTest, StatusesBecomeCheckpoints) {
     uint32_t status;
     std::function<bool(uint32_t*)> call;
     std::vector<uint16_t> codes;
+    int64_t replyCommand = -1;  // an echo instead of the reply: a failure with no status
+    int32_t replyLength = -1;   // a reply cut to this payload length
   };
   static const uint8_t id[16] = {1};
   static FixedText code{4, "1234"};
@@ -284,6 +286,8 @@ TEST_F(AssistTest, StatusesBecomeCheckpoints) {
   auto setEnv = [](uint32_t*) { return SetEnvironment(1); };
   auto currentEnv = [](uint32_t*) { return GetCurrentEnvironment(&value); };
   auto check = [](uint32_t* s) { return CheckAssistanceNetwork(s); };
+  static ProviderRecord page[8];
+  auto list = [](uint32_t* s) { return GetServiceProviderList(4, 0, 8, &value, page, s); };
   for (const Case& c : {
            Case{"session 1024", 0x09000005, 1024, session, {2048}},
            Case{"session 2054", 0x09000005, 2054, session, {2057}},
@@ -296,6 +300,9 @@ TEST_F(AssistTest, StatusesBecomeCheckpoints) {
            Case{"set environment 2053", 0x09000011, 2053, setEnv, {2054}},
            Case{"current environment 1", 0x09000012, 1, currentEnv, {}},
            Case{"network 2", 0x09000000, 2, check, {2}},
+           Case{"session echo", 0x09000005, 0, session, {}, 0x09000005},
+           Case{"list too short", 0x0900000E, 0, list, {}, -1, 7},
+           Case{"current text beyond the reply", 0x0900000A, 0, current, {}, -1, 26},
        }) {
     SCOPED_TRACE(c.name);
     TearDown();
@@ -308,10 +315,16 @@ TEST_F(AssistTest, StatusesBecomeCheckpoints) {
     app.State().currentProvider = 0;
     app.State().environments = {{1, "One"}};
     if (c.status != 0) Override(c.command).status = c.status;
+    if (c.replyCommand >= 0) Override(c.command).replyCommand = c.replyCommand;
+    if (c.replyLength >= 0) {
+      Override(c.command).withData = true;
+      Override(c.command).replyLength = c.replyLength;
+    }
+    const bool succeeds = c.status == 0 && c.replyCommand < 0 && c.replyLength < 0;
     Open();
     ForgetCodes();
     uint32_t status = 0;
-    EXPECT_EQ(c.call(&status), c.status == 0);
+    EXPECT_EQ(c.call(&status), succeeds);
     EXPECT_EQ(StatusCodes(), c.codes);
     if (c.command != 0x09000011 && c.command != 0x09000012) {
       EXPECT_EQ(status, c.status);

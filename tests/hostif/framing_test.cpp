@@ -205,14 +205,18 @@ TEST_F(LinkTest, ReconnectWithoutOpenOnlyResetsTheMailbox) {
 TEST_F(FramingTest, StatusReportingEmitsZeroTheListedCodeOrNothing) {
   static constexpr kelvar::StatusCheckpoint kList[] = {{1, 1}, {36, 35}, {1024, 2048}};
   struct Case {
+    bool succeeded;
     uint32_t status;
     std::vector<uint16_t> codes;
   };
-  for (const Case& c : {Case{0, {0}}, Case{1, {1}}, Case{36, {35}}, Case{1024, {2048}},
-                        Case{35, {}}, Case{3, {}}}) {
-    SCOPED_TRACE(c.status);
+  for (const Case& c : {Case{true, 0, {0}}, Case{false, 1, {1}}, Case{false, 36, {35}},
+                        Case{false, 1024, {2048}}, Case{false, 35, {}}, Case{false, 3, {}},
+                        // A failure without a status (no reply, a reply to another
+                        // command, one too short) is not a success.
+                        Case{false, 0, {}}}) {
+    SCOPED_TRACE(testing::Message() << c.succeeded << " " << c.status);
     ForgetCodes();
-    kelvar::ReportStatus(c.status, kList);
+    kelvar::ReportStatus(c.succeeded, c.status, kList);
     EXPECT_EQ(Codes(), c.codes);
   }
 }

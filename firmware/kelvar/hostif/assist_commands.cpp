@@ -55,14 +55,15 @@ void TakeText(WireReader& r, FixedText* destination, uint16_t keep = kAssistText
   CopyBytes(destination->text, p, length < keep ? length : keep);
 }
 
-// Sends a command and reports its outcome. True on success; on failure the
-// status goes to `status` (when given).
+// Sends a command. On failure its status is reported (the listed checkpoint,
+// or nothing) and handed to `status` (when given). The success checkpoint is
+// the caller's (Succeeded), once it knows the reply can be used.
 bool Exchange(uint32_t command, uint16_t requestLength, uint16_t minReply,
               const StatusCheckpoint* report, uint16_t reportCount, uint32_t* status) {
-  const bool ok = HostIfCommand(command, requestLength, minReply);
-  if (report != nullptr) ReportStatus(ok ? 0 : HostIfStatus(), report, reportCount);
-  if (!ok && status != nullptr) *status = HostIfStatus();
-  return ok;
+  if (HostIfCommand(command, requestLength, minReply)) return true;
+  if (report != nullptr) ReportStatus(false, HostIfStatus(), report, reportCount);
+  if (status != nullptr) *status = HostIfStatus();
+  return false;
 }
 template <uint16_t N>
 bool Exchange(uint32_t command, uint16_t requestLength, uint16_t minReply,
@@ -70,8 +71,14 @@ bool Exchange(uint32_t command, uint16_t requestLength, uint16_t minReply,
   return Exchange(command, requestLength, minReply, report, N, status);
 }
 
+// The success report: checkpoint 0.
+bool Succeeded() {
+  ReportStatus(true, 0, nullptr, 0);
+  return true;
+}
+
 // A reply that passed HostIfCommand but cannot be walked: the command fails
-// with the status it carried (0).
+// with the status it carried (0), which reports nothing.
 bool Malformed(uint32_t* status) {
   if (status != nullptr) *status = HostIfStatus();
   return false;
@@ -136,7 +143,7 @@ void WalkConnectionData(WireReader& r, AssistanceConnectionData* d) {
 bool CheckAssistanceNetwork(uint32_t* status) {
   static constexpr StatusCheckpoint kReport[] = {{1, 1}, {2, 2}, {2077, 2077}};
   Checkpoint(0xB056);
-  return Exchange(0x09000000, 0, 4, kReport, status);
+  return Exchange(0x09000000, 0, 4, kReport, status) && Succeeded();
 }
 
 bool SelectServiceProvider(uint32_t value, const uint8_t* providerId, uint32_t* status) {
@@ -144,7 +151,7 @@ bool SelectServiceProvider(uint32_t value, const uint8_t* providerId, uint32_t* 
   Checkpoint(0xB059);
   PutLe32(RequestPayload(), value);
   CopyBytes(RequestPayload() + 4, providerId, kAssistIdSize);
-  return Exchange(0x09000004, 20, 4, kReport, status);
+  return Exchange(0x09000004, 20, 4, kReport, status) && Succeeded();
 }
 
 bool ReactiveSessionStart(uint32_t mode, const uint8_t* providerId, const FixedText* passcode,
@@ -156,14 +163,14 @@ bool ReactiveSessionStart(uint32_t mode, const uint8_t* providerId, const FixedT
   PutLe32(RequestPayload(), mode);
   CopyBytes(RequestPayload() + 4, providerId, kAssistIdSize);
   CopyBytes(RequestPayload() + 20, passcode, sizeof(FixedText));
-  return Exchange(0x09000005, 102, 4, kReport, status);
+  return Exchange(0x09000005, 102, 4, kReport, status) && Succeeded();
 }
 
 bool SetPasscode(const FixedText* passcode, uint32_t* status) {
   static constexpr StatusCheckpoint kReport[] = {{1, 1}};
   Checkpoint(0xB05A);
   CopyBytes(RequestPayload(), passcode, sizeof(FixedText));
-  return Exchange(0x09000006, sizeof(FixedText), 4, kReport, status);
+  return Exchange(0x09000006, sizeof(FixedText), 4, kReport, status) && Succeeded();
 }
 
 bool EnrollServiceProvider(uint32_t serviceType, const uint8_t* providerId, uint16_t accountLength,
@@ -191,7 +198,7 @@ bool EnrollServiceProvider(uint32_t serviceType, const uint8_t* providerId, uint
 bool RemoveAssistanceConfiguration(uint32_t* status) {
   static constexpr StatusCheckpoint kReport[] = {{1, 1}, {2, 2}, {16, 15}, {2077, 2077}};
   Checkpoint(0xB05C);
-  return Exchange(0x09000009, 0, 4, kReport, status);
+  return Exchange(0x09000009, 0, 4, kReport, status) && Succeeded();
 }
 
 bool GetCurrentServiceProvider(uint32_t* value, ProviderRecord* provider, uint32_t* status) {
@@ -204,7 +211,7 @@ bool GetCurrentServiceProvider(uint32_t* value, ProviderRecord* provider, uint32
   *value = GetLe32(ReplyPayload() + 4);
   WireReader r = StartWalk(24);
   ProviderTexts(r, provider);
-  return true;
+  return Succeeded();
 }
 
 bool GetDataForConnV2(AssistanceConnectionData* data, uint32_t* status) {
@@ -217,7 +224,7 @@ bool GetDataForConnV2(AssistanceConnectionData* data, uint32_t* status) {
   FillBytes(data, 0, sizeof(AssistanceConnectionData));
   WireReader r = StartWalk(4);
   WalkConnectionData(r, data);
-  return true;
+  return Succeeded();
 }
 
 bool GetServiceProviderList(uint32_t kind, uint32_t first, uint32_t maxCount, uint32_t* count,
@@ -246,7 +253,7 @@ bool GetServiceProviderList(uint32_t kind, uint32_t first, uint32_t maxCount, ui
     if (!r.ok) return Malformed(status);
   }
   *count = n;
-  return true;
+  return Succeeded();
 }
 
 bool GetEnvironmentList(uint32_t* count, uint32_t* ids) {
@@ -259,7 +266,7 @@ bool GetEnvironmentList(uint32_t* count, uint32_t* ids) {
   for (uint32_t i = 0; i < n; ++i)
     ids[i] = GetLe32(ReplyPayload() + 8 + 4 * i);
   *count = n;
-  return true;
+  return Succeeded();
 }
 
 bool GetEnvironmentName(uint32_t id, FixedText* name) {
@@ -272,7 +279,7 @@ bool GetEnvironmentName(uint32_t id, FixedText* name) {
   const uint16_t received = static_cast<uint16_t>(HostIfReplyLength() - 6);
   const uint16_t n = received < kAssistTextArea - 1 ? received : kAssistTextArea - 1;
   CopyBytes(name->text, ReplyPayload() + 6, n);
-  return true;
+  return Succeeded();
 }
 
 bool SetEnvironment(uint32_t id) {
@@ -280,18 +287,16 @@ bool SetEnvironment(uint32_t id) {
                                                  {16, 15}, {2053, 2054}, {2077, 2077}};
   Checkpoint(0xB06E);
   PutLe32(RequestPayload(), id);
-  return Exchange(0x09000011, 4, 4, kReport, nullptr);
+  return Exchange(0x09000011, 4, 4, kReport, nullptr) && Succeeded();
 }
 
 bool GetCurrentEnvironment(uint32_t* id) {
   Checkpoint(0xB06F);
-  const bool ok = HostIfCommand(0x09000012, 0, 4);
-  if (!ok) return false;
-  Checkpoint(0);
+  if (!HostIfCommand(0x09000012, 0, 4)) return false;  // no status checkpoint on failure
   // Min 4: the identifier is read as it stands (0 when the reply ended at
   // the status, from the cleared area).
   *id = GetLe32(ReplyPayload() + 4);
-  return true;
+  return Succeeded();
 }
 
 bool GetProviderForPasscode(const FixedText* passcode, uint32_t* value, ProviderRecord* provider,
@@ -308,7 +313,7 @@ bool GetProviderForPasscode(const FixedText* passcode, uint32_t* value, Provider
   CopyBytes(provider->id, ReplyPayload() + 8, kAssistIdSize);
   WireReader r = StartWalk(24);
   ProviderTexts(r, provider);
-  return true;
+  return Succeeded();
 }
 
 }  // namespace kelvar

@@ -122,7 +122,7 @@ bool SetProxyServer(const FixedText* proxy, uint32_t* status) {
   static constexpr StatusCheckpoint kReport[] = {{1, 1}, {2, 2}, {4, 4}, {2077, 2077}};
   CopyBytes(RequestPayload(), proxy, sizeof(FixedText));
   const bool ok = HostIfCommand(0x04000073, sizeof(FixedText), 4);
-  ReportStatus(ok ? 0 : HostIfStatus(), kReport);
+  ReportStatus(ok, HostIfStatus(), kReport);
   if (!ok) StatusOut(status);
   return ok;
 }

@@ -5,7 +5,6 @@
 #include "kelvar/mailbox/corvex_clients.h"
 #include "kelvar/mailbox/corvex_transport.h"
 #include "kelvar/platform/checkpoint.h"
-#include "kelvar/platform/delay.h"
 #include "kelvar/platform/text.h"
 
 namespace kelvar {
@@ -14,8 +13,6 @@ uint16_t maxTransferLength;
 uint8_t hostIfVersionError;
 
 namespace {
-
-constexpr uint32_t kCreditRetryMs = 50;
 
 uint32_t lastStatus;
 bool lastUsable;
@@ -35,19 +32,10 @@ bool IsCredit(const uint8_t* m, uint16_t length) {
 uint8_t SendRequest(uint16_t length) {
   if (length + kCreditLength <= kMessageBufferSize)
     return SendToClient(MessageBuffer, length, kHostIfClientSlot);
-  const uint8_t address = gMailbox.connection[kHostIfClientSlot];
   uint8_t credit[kCreditLength];
-  bool granted = false;
-  for (uint32_t attempt = 0; attempt < kCreditReceives && !granted; ++attempt) {
-    if (attempt != 0) DelayMs(kCreditRetryMs);
-    FillBytes(credit, 0, kCreditLength);
-    uint16_t received = kCreditLength;
-    ReceiveMessage(credit, &received);
-    if (credit[0] == kBusFlowControl && credit[1] == address && credit[2] == kClientHostAddress)
-      granted = true;
-  }
-  if (!granted || !SendCredit(credit)) return 1;
-  const uint8_t result = SendMessage(MessageBuffer, length, kClientHostAddress, address);
+  if (!ReceiveCredit(kHostIfClientSlot, credit) || !SendCredit(credit)) return 1;
+  const uint8_t result = SendMessage(MessageBuffer, length, kClientHostAddress,
+                                     gMailbox.connection[kHostIfClientSlot]);
   gMailbox.lastResult = result == kMbOk ? 0 : 1;
   return static_cast<uint8_t>(gMailbox.lastResult);
 }
@@ -128,13 +116,13 @@ uint16_t HostIfReceivedLength() {
   return lastReceived;
 }
 
-void ReportStatus(uint32_t status, const StatusCheckpoint* list, uint16_t count) {
-  if (status == 0) {
+void ReportStatus(bool succeeded, uint32_t status, const StatusCheckpoint* list, uint16_t count) {
+  if (succeeded) {
     Checkpoint(0);
     return;
   }
   for (uint16_t i = 0; i < count; ++i) {
-    if (list[i].status == status) {
+    if (status != 0 && list[i].status == status) {
       Checkpoint(list[i].code);
       return;
     }

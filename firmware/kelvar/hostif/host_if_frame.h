@@ -77,17 +77,19 @@ uint16_t HostIfReplyLength();
 // - bytes the last ReceiveHostIfReply took (0 after a failure).
 uint16_t HostIfReceivedLength();
 
-// Emits checkpoint 0 for success (status 0), or the code listed for a
-// failure's status; unlisted statuses emit nothing. The lists of the
-// wrappers are pairs {status, code}.
+// The outcome of a command as checkpoints: 0 when it succeeded; on failure
+// the code listed for its status, nothing for an unlisted one. A failure
+// without a status of the coprocessor's (no reply, a reply to another
+// command: status 0) is never listed, so it emits nothing rather than the
+// success code. The lists of the wrappers are pairs {status, code}.
 struct StatusCheckpoint {
   uint32_t status;
   uint16_t code;
 };
-void ReportStatus(uint32_t status, const StatusCheckpoint* list, uint16_t count);
+void ReportStatus(bool succeeded, uint32_t status, const StatusCheckpoint* list, uint16_t count);
 template <uint16_t N>
-void ReportStatus(uint32_t status, const StatusCheckpoint (&list)[N]) {
-  ReportStatus(status, list, N);
+void ReportStatus(bool succeeded, uint32_t status, const StatusCheckpoint (&list)[N]) {
+  ReportStatus(succeeded, status, list, N);
 }
 
 // Link state back to what the image stores (for hosts that run several boots

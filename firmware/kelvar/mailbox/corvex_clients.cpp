@@ -104,8 +104,13 @@ uint8_t SendToClient(const void* buffer, uint16_t length, uint8_t slot) {
 }
 
 bool WaitForCredit(uint8_t slot, uint16_t offset) {
-  if (slot >= kClientSlots || offset > kMessageBufferSize - kCreditLength) return false;
+  if (offset > kMessageBufferSize - kCreditLength) return false;
   uint8_t* credit = MessageBuffer + offset;
+  return ReceiveCredit(slot, credit) && SendCredit(credit);
+}
+
+bool ReceiveCredit(uint8_t slot, uint8_t* credit) {
+  if (slot >= kClientSlots) return false;
   const uint8_t address = gMailbox.connection[slot];
   for (uint32_t attempt = 0; attempt < kCreditReceives; ++attempt) {
     if (attempt != 0) DelayMs(kCreditRetryMs);
@@ -113,7 +118,7 @@ bool WaitForCredit(uint8_t slot, uint16_t offset) {
     uint16_t length = kCreditLength;
     ReceiveMessage(credit, &length);  // the bytes decide, not the result
     if (credit[0] == kBusFlowControl && credit[1] == address && credit[2] == kClientHostAddress)
-      return SendCredit(credit);
+      return true;
   }
   return false;
 }

@@ -43,6 +43,9 @@ uint8_t SendToClient(const void* buffer, uint16_t length, uint8_t slot);
 // request waiting there) and answers it. An offset that leaves no room for
 // the 8-byte credit fails.
 bool WaitForCredit(uint8_t slot, uint16_t offset);
+// The receiving half of WaitForCredit, into an 8-byte area of the caller's:
+// true once the client's credit {8, connection address, 1} is there.
+bool ReceiveCredit(uint8_t slot, uint8_t* credit);
 // Sends the 8-byte credit at `credit` back as a bus message, repeating until the
 // transport accepts it (kCreditSends attempts at most).
 bool SendCredit(const uint8_t* credit);
