@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "kelvar/hostif/message_buffer.h"
 #include "kelvar/mailbox/firmware_rules.h"
+#include "kelvar/platform/checkpoint.h"
 #include "tests/mailbox/mailbox_fixture.h"
 
 namespace {
@@ -40,6 +42,106 @@ TEST_F(KernelTest, VersionsOfTheHealthyKernel) {
   EXPECT_EQ(fw.major, 7);
   EXPECT_EQ(fw.minor, 0);
   EXPECT_EQ(fw.build, 1033);
+}
+
+// Every message: the exact request bytes and their length, the entry
+// checkpoint, and whether 0xD001/0xD002 frame the exchange.
+TEST_F(KernelTest, EachMessageSendsItsRequestAndItsCheckpoints) {
+  struct Case {
+    const char* name;
+    std::function<bool()> call;
+    Bytes request;
+    std::vector<uint16_t> codes;  // port 0x80, the transport's own 0xA0xx left out
+  };
+  static uint32_t u32;
+  static uint8_t u8, buffer[64];
+  static kelvar::FirmwareVersion fw;
+  static const kelvar::PasswordRecord current{8, "P@ssw0rd"}, next{6, "N3w!pw"};
+  static const uint8_t id[16] = {0xA1, 2, 3};
+  auto zeros = [](size_t n) { return Bytes(n, 0); };
+  auto cat = [](std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts)
+      out.insert(out.end(), p.begin(), p.end());
+    return out;
+  };
+  const Bytes idBytes(id, id + 16);
+  const Bytes pw{'P', '@', 's', 's', 'w', '0', 'r', 'd'}, nw{'N', '3', 'w', '!', 'p', 'w'};
+  const std::vector<Case> cases = {
+      {"GetKernelVersion",
+       [] { return kelvar::GetKernelVersion(&u32); },
+       {0xFF, 0x01, 0, 0},
+       {0x1007, 0xD001, 0xD002}},
+      {"GetFirmwareVersion",
+       [] { return kelvar::GetFirmwareVersion(&fw); },
+       {0xFF, 0x02, 0, 0},
+       {0x1E04, 0xD001, 0xD002}},
+      {"SendProcessorBrand",
+       [] { return kelvar::SendProcessorBrand(1, 3, 1); },
+       {0xFF, 0x07, 0, 0, 1, 2, 0, 3, 1},
+       {0x1016}},
+      {"RequestUnconfigure",
+       [] { return kelvar::RequestUnconfigure(); },
+       {0xFF, 0x0D, 0, 0},
+       {0x1E07, 0xD001, 0xD002}},
+      {"GetUnconfigureState",
+       [] { return kelvar::GetUnconfigureState(&u8); },
+       {0xFF, 0x0E, 0, 0},
+       {0x1E08, 0xD001, 0xD002}},
+      {"GetRule",
+       [] { return kelvar::GetRule(0x30001, buffer, 8); },
+       {0x03, 0x02, 0, 0, 0x01, 0x00, 0x03, 0x00},
+       {0xD001, 0xD002}},
+      {"SetRule",
+       [] { return kelvar::SetRule29(1); },
+       {0x03, 0x03, 0, 0, 0x29, 0, 0, 0, 1, 1},
+       {0xD001, 0xD002}},
+      {"GetRuleAttribute",
+       [] { return kelvar::GetRuleAttribute(0x30002, &u8); },
+       {0x03, 0x05, 0, 0, 0x02, 0x00, 0x03, 0x00},
+       {0xD001, 0xD002}},
+      {"VerifyPasswordMessage",
+       [] { return kelvar::VerifyPasswordMessage(&current); },
+       cat({{0x02, 0x02, 0, 0}, zeros(7), {8}, pw, zeros(24)}),
+       {0x1E05, 0xD001, 0xD002}},
+      {"SetPasswordMessage",
+       [] { return kelvar::SetPasswordMessage(&current, &next); },
+       cat({{0x02, 0x01, 0, 0}, zeros(6), {8}, pw, zeros(24), {6}, nw, zeros(26)}),
+       {0xD001, 0xD002}},
+      {"ListPowerPackages",
+       [] { return kelvar::ListPowerPackages(buffer, sizeof buffer); },
+       {0x01, 0x09, 0, 0},
+       {}},
+      {"SetPowerPackage",
+       [] { return kelvar::SetPowerPackage(id); },
+       cat({{0x01, 0x0A, 0, 0}, idBytes}),
+       {}},
+      {"GetPowerPackageInfo",
+       [] { return kelvar::GetPowerPackageInfo(id, buffer); },
+       cat({{0x01, 0x0B, 0, 0}, idBytes}),
+       {}},
+      {"GetActivePowerPackage",
+       [] { return kelvar::GetActivePowerPackage(buffer); },
+       {0x01, 0x0C, 0, 0},
+       {}},
+      {"ResetRequest", [] { return kelvar::ResetRequest(); }, {0x00, 0x0B, 0, 0, 3, 1}, {}},
+  };
+  kelvar::EnableStatusCodes(0);
+  Start();
+  size_t seen = board.postCodes->Log().size();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = Received().size();
+    c.call();
+    ASSERT_EQ(Received().size(), before + 1);
+    EXPECT_EQ(Received().back(), c.request);
+    std::vector<uint16_t> codes;
+    const auto& log = board.postCodes->Log();
+    for (; seen < log.size(); ++seen)
+      if (log[seen].port == 0x80 && log[seen].word && (log[seen].value & 0xF000) != 0xA000)
+        codes.push_back(log[seen].value);
+    EXPECT_EQ(codes, c.codes);
+  }
 }
 
 TEST_F(KernelTest, FirmwareVersionAcceptsANonZeroResult) {
