@@ -6,41 +6,23 @@
 #include <stdexcept>
 
 #include "sim/xcelon/app_management.h"
+#include "sim/xcelon/json_fields.h"
 
 namespace sim::xcelon {
 namespace {
 
 using nlohmann::json;
 
+const FieldReader kFields("application.");
+
 [[noreturn]] void Fail(const std::string& where, const std::string& why) {
-  throw std::runtime_error("application." + where + ": " + why);
+  kFields.Fail(where, why);
 }
-
 void Keys(const json& j, const std::string& where, const std::set<std::string>& allowed) {
-  if (!j.is_object()) Fail(where, "must be an object");
-  for (auto it = j.begin(); it != j.end(); ++it)
-    if (!allowed.count(it.key())) Fail(where, "unknown field \"" + it.key() + "\"");
+  kFields.Keys(j, where, allowed);
 }
-
-// A number, or a text holding one ("0x..." for hexadecimal).
 uint64_t Number(const json& j, const std::string& where, uint64_t max = 0xFFFFFFFFu) {
-  uint64_t v = 0;
-  if (j.is_number_unsigned() || (j.is_number_integer() && j.get<int64_t>() >= 0)) {
-    v = j.get<uint64_t>();
-  } else if (j.is_string()) {
-    const std::string s = j.get<std::string>();
-    size_t used = 0;
-    try {
-      v = std::stoull(s, &used, 0);
-    } catch (const std::exception&) {
-      Fail(where, "\"" + s + "\" is not a number");
-    }
-    if (used != s.size()) Fail(where, "\"" + s + "\" is not a number");
-  } else {
-    Fail(where, "must be a number");
-  }
-  if (v > max) Fail(where, std::to_string(v) + " is larger than " + std::to_string(max));
-  return v;
+  return kFields.Number(j, where, max);
 }
 
 template <typename T>
@@ -49,9 +31,7 @@ void Get(const json& obj, const char* key, const std::string& where, T& out,
   if (obj.contains(key)) out = static_cast<T>(Number(obj[key], where + "." + key, max));
 }
 void GetBool(const json& obj, const char* key, const std::string& where, bool& out) {
-  if (!obj.contains(key)) return;
-  if (!obj[key].is_boolean()) Fail(where + "." + key, "must be true or false");
-  out = obj[key].get<bool>();
+  kFields.GetBool(obj, key, where, out);
 }
 // A flag that travels as a number: true/false or 0/1.
 void GetFlag(const json& obj, const char* key, const std::string& where, uint32_t& out) {
@@ -63,27 +43,10 @@ void GetFlag(const json& obj, const char* key, const std::string& where, uint32_
 }
 void GetText(const json& obj, const char* key, const std::string& where, std::string& out,
              size_t maxLength = 256) {
-  if (!obj.contains(key)) return;
-  if (!obj[key].is_string()) Fail(where + "." + key, "must be a text");
-  out = obj[key].get<std::string>();
-  if (out.size() > maxLength)
-    Fail(where + "." + key, "is longer than " + std::to_string(maxLength) + " characters");
+  kFields.GetText(obj, key, where, out, maxLength);
 }
-// Hexadecimal bytes, blanks allowed between them.
 AppBytes Hex(const json& j, const std::string& where, size_t maxBytes) {
-  if (!j.is_string()) Fail(where, "must be a text of hexadecimal bytes");
-  std::string digits;
-  for (char c : j.get<std::string>()) {
-    if (c == ' ' || c == ':' || c == '-') continue;
-    if (!std::isxdigit(static_cast<unsigned char>(c))) Fail(where, "is not hexadecimal");
-    digits.push_back(c);
-  }
-  if (digits.size() % 2) Fail(where, "has an odd number of digits");
-  AppBytes b;
-  for (size_t i = 0; i < digits.size(); i += 2)
-    b.push_back(static_cast<uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
-  if (b.size() > maxBytes) Fail(where, "holds more than " + std::to_string(maxBytes) + " bytes");
-  return b;
+  return kFields.HexBytes(j, where, maxBytes);
 }
 std::array<uint8_t, 16> Id(const json& j, const std::string& where) {
   const AppBytes b = Hex(j, where, 16);

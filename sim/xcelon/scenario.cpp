@@ -1,6 +1,7 @@
 #include "sim/xcelon/scenario.h"
 
 #include "sim/xcelon/app_management.h"
+#include "sim/xcelon/json_fields.h"
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -30,61 +31,14 @@ RuleSpec Rule(uint64_t value, size_t size, bool writable = false, uint8_t attrib
   return RuleSpec{Le(value, size), attribute, writable};
 }
 
-class Reader {
+class Reader : public FieldReader {
  public:
-  explicit Reader(std::string source) : source_(std::move(source)) {}
-
-  [[noreturn]] void Fail(const std::string& where, const std::string& why) const {
-    throw std::runtime_error(source_ + ": " + where + ": " + why);
-  }
-
-  // Rejects keys the format does not have (a misspelt fault must not pass silently).
-  void Keys(const json& j, const std::string& where, std::set<std::string> allowed) const {
-    if (!j.is_object()) Fail(where, "must be an object");
-    for (auto& [key, value] : j.items())
-      if (!allowed.count(key)) Fail(where, "unknown field \"" + key + "\"");
-  }
-
-  // A number, or a string holding one ("0x1D", "29").
-  uint64_t Number(const json& j, const std::string& where, uint64_t max) const {
-    uint64_t v = 0;
-    if (j.is_number_unsigned()) {
-      v = j.get<uint64_t>();
-    } else if (j.is_number_integer()) {
-      if (j.get<int64_t>() < 0) Fail(where, "must not be negative");
-      v = static_cast<uint64_t>(j.get<int64_t>());
-    } else if (j.is_string()) {
-      const std::string s = j.get<std::string>();
-      size_t used = 0;
-      try {
-        v = std::stoull(s, &used, 0);
-      } catch (const std::exception&) {
-        Fail(where, "\"" + s + "\" is not a number");
-      }
-      if (used != s.size()) Fail(where, "\"" + s + "\" is not a number");
-    } else {
-      Fail(where, "must be a number");
-    }
-    if (v > max) Fail(where, std::to_string(v) + " is larger than " + std::to_string(max));
-    return v;
-  }
+  explicit Reader(const std::string& source) : FieldReader(source + ": ") {}
 
   template <typename T>
   void Get(const json& obj, const char* key, const std::string& where, T& out,
            uint64_t max = static_cast<uint64_t>(static_cast<T>(-1))) const {
     if (obj.contains(key)) out = static_cast<T>(Number(obj[key], where + "." + key, max));
-  }
-
-  void GetBool(const json& obj, const char* key, const std::string& where, bool& out) const {
-    if (!obj.contains(key)) return;
-    if (!obj[key].is_boolean()) Fail(where + "." + key, "must be true or false");
-    out = obj[key].get<bool>();
-  }
-
-  void GetText(const json& obj, const char* key, const std::string& where, std::string& out) const {
-    if (!obj.contains(key)) return;
-    if (!obj[key].is_string()) Fail(where + "." + key, "must be a text");
-    out = obj[key].get<std::string>();
   }
 
   // A number of milliseconds, or null for "never".
@@ -95,22 +49,6 @@ class Reader {
       out.reset();
     else
       out = static_cast<uint32_t>(Number(obj[key], where + "." + key, 0xFFFFFFFFu));
-  }
-
-  // Hexadecimal bytes, spaces allowed: "28 00 F8 12".
-  Bytes HexBytes(const json& j, const std::string& where) const {
-    if (!j.is_string()) Fail(where, "must be a text of hexadecimal bytes");
-    std::string digits;
-    for (char c : j.get<std::string>()) {
-      if (c == ' ' || c == ':' || c == '-') continue;
-      if (!std::isxdigit(static_cast<unsigned char>(c))) Fail(where, "is not hexadecimal");
-      digits += c;
-    }
-    if (digits.size() % 2) Fail(where, "has an odd number of digits");
-    Bytes b;
-    for (size_t i = 0; i < digits.size(); i += 2)
-      b.push_back(static_cast<uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
-    return b;
   }
 
   template <size_t N>
