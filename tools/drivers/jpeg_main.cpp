@@ -8,6 +8,10 @@
 #include "png_file.h"
 #include "status_text.h"
 
+namespace {
+constexpr uint64_t kMostPixels = 1ull << 28;  // 1 GiB of 32-bit pixels
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::cerr << "usage: kelvar-jpeg IN.jpg OUT.png\n";
@@ -28,6 +32,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   uint64_t pw = os_chooser::JpegPaddedWidth(dec), ph = os_chooser::JpegPaddedHeight(dec);
+  // The header may claim up to 65535 x 65535 pixels (16 GiB of buffer); the
+  // driver's pool would refuse such a picture, and so does the tool.
+  if (pw * ph > kMostPixels) {
+    std::cerr << "kelvar-jpeg: " << dec.width << "x" << dec.height
+              << " is too large to decode here\n";
+    return 1;
+  }
   std::vector<uint32_t> padded(pw * ph, 0);
   s = os_chooser::JpegDecodeScan(&dec, data.data(), data.size(),
                                  reinterpret_cast<uefi::BltPixel*>(padded.data()), pw, ph);

@@ -90,6 +90,13 @@ def main():
     cjpeg(tmp, "photo_1024x768_420.jpg", "-quality", "85", "-sample", "2x2", "-baseline")
     os.remove(tmp)
 
+    # A valid file whose frame header claims 65535 x 65535 pixels.
+    data = bytearray(open("photo_100x50_444.jpg", "rb").read())
+    sof = data.find(b"\xff\xc0")
+    data[sof + 5:sof + 9] = b"\xff\xff\xff\xff"
+    with open("claims_65535x65535.jpg", "wb") as f:
+        f.write(data)
+
 
 if __name__ == "__main__":
     sys.exit(main())
