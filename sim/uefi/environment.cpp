@@ -139,10 +139,8 @@ void Environment::Dispatch() {
     tpl_ = next->tpl;
     next->queued = false;
     next->signaled = false;
-    ++dispatchDepth_;
     Tpl level = next->tpl;
     next->notify(next, next->context);
-    --dispatchDepth_;
     if (tpl_ != level) {
       tplViolations_.push_back("a notification returned at TPL " + std::to_string(tpl_) +
                                " instead of " + std::to_string(level));

@@ -200,7 +200,6 @@ class Environment {
   ::uefi::Tpl tpl_ = ::uefi::kTplApplication;
   std::map<EventRec*, std::unique_ptr<EventRec>> events_;
   std::vector<std::string> tplViolations_;
-  int dispatchDepth_ = 0;
   Status waitFailure_ = 0;
 
   // protocols

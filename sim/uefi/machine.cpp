@@ -100,12 +100,4 @@ void Machine::Cpuid(uint32_t leaf, uint32_t, uint32_t out[4]) {
   out[1] = out[2] = out[3] = 0;
 }
 
-std::vector<PortWrite> Machine::WritesWithoutCheckpoints() const {
-  std::vector<PortWrite> out;
-  for (const PortWrite& w : writes_) {
-    if (w.port != 0x80) out.push_back(w);
-  }
-  return out;
-}
-
 }  // namespace sim::efi

@@ -91,9 +91,6 @@ class Machine : public drivers::host::Machine {
 
   sim::PortBus& Bus() { return bus_; }
   const std::vector<PortWrite>& Writes() const { return writes_; }
-  // Port writes other than to the POST-code port.
-  std::vector<PortWrite> WritesWithoutCheckpoints() const;
-  void ClearLog() { writes_.clear(); }
 
   std::shared_ptr<CheckpointPort> checkpoints = std::make_shared<CheckpointPort>();
   std::shared_ptr<Cmos> cmos = std::make_shared<Cmos>();

@@ -11,8 +11,8 @@
       captured with screendump and checked for option 2's picture in place;
       Enter ends the choice and "BootFlow" must read back as 4.
 
-QEMU uses KVM when it can and TCG otherwise. Every step has a deadline and
-QEMU is killed whatever happens. Exit 0 pass, 1 fail, 77 skip (no QEMU/OVMF).
+QEMU runs with TCG unless KELVAR_QEMU_ACCEL names another accelerator (kvm).
+Every step has a deadline and QEMU is killed whatever happens. Exit 0 pass, 1 fail, 77 skip (no QEMU/OVMF).
 """
 import argparse
 import os
@@ -87,6 +87,8 @@ class Qemu:
                 except OSError:
                     self.sock = None
                     time.sleep(0.1)
+            if self.sock is None:
+                raise RuntimeError("cannot connect to QEMU's monitor at " + self.monitor_path)
             self.sock.settimeout(5)
             self._drain()
         self.sock.sendall((command + "\n").encode())
@@ -294,7 +296,34 @@ def run(args, qemu, work, deadline):
         else:
             print("FAILED: " + what)
             good = False
+    if script_entries_right(text):
+        print("ok: the script entries are the device-7 update in order")
+    else:
+        print("FAILED: the script entries are not the device-7 update in order")
+        good = False
     return good
+
+
+# The ten I/O writes sio_resume records; None stands for the value read from
+# register 0x72 with bit 6 cleared, which depends on the machine.
+SCRIPT = [(0x2E, 0x87), (0x2E, 0x01), (0x2E, 0x55), (0x2E, 0x55), (0x2E, 0x07),
+          (0x2F, 0x07), (0x2E, 0x72), (0x2F, None), (0x2E, 0x02), (0x2E, 0x02)]
+
+
+def script_entries_right(text):
+    ports = [int(v, 16) for v in re.findall(r"FIRE script port=([0-9a-f]+)", text, re.I)]
+    values = [int(v, 16) for v in re.findall(r"FIRE script value=([0-9a-f]+)", text, re.I)]
+    got = list(zip(ports, values))
+    if len(got) != len(SCRIPT) or len(ports) != len(values):
+        return False
+    for (port, value), (want_port, want_value) in zip(got, SCRIPT):
+        if port != want_port:
+            return False
+        if want_value is None and value & 0x40:
+            return False
+        if want_value is not None and value != want_value:
+            return False
+    return True
 
 
 if __name__ == "__main__":
