@@ -79,8 +79,9 @@ class OsChooser : public testing::Test {
     EXPECT_TRUE(env->TplViolations().empty()) << testing::PrintToString(env->TplViolations());
   }
 
-  void Start(std::optional<std::vector<uint8_t>> setup = SetupWith(1), bool pictures = true) {
-    env = std::make_unique<Environment>();
+  void Start(std::optional<std::vector<uint8_t>> setup = SetupWith(1), bool pictures = true,
+             const sim::efi::Options& options = {}) {
+    env = std::make_unique<Environment>(options);
     if (pictures) {
       env->AddFirmwareVolume({{os_chooser::kPictureBackground, ReadData("background.jpg")},
                               {os_chooser::kPictureOption0, ReadData("option0.jpg")},
@@ -346,6 +347,21 @@ TEST_F(OsChooser, FailedInstallationSetsUpNothing) {
   EXPECT_TRUE(env->RegionRequests().empty());
   EXPECT_TRUE(env->Ports().checkpoints->Codes().empty());
   EXPECT_EQ(env->Find(os_chooser::kOptionRomPolicyProtocolGuid), nullptr);
+}
+
+// Without a graphics mode the chooser cannot be built: the step ends after
+// its first checkpoint and keeps its event, so a later announcement of the
+// boot screen runs it again.
+TEST_F(OsChooser, NoGraphicsEndsTheStepAndKeepsItsEvent) {
+  sim::efi::Options options;
+  options.graphics = false;
+  Start(SetupWith(1), true, options);
+  BootScreen({});
+  int again = 0;
+  env->Install(os_chooser::kBootScreenProtocolGuid, &again);
+  EXPECT_EQ(env->Ports().checkpoints->Codes(), (std::vector<uint8_t>{0xEE, 0xEE}));
+  EXPECT_EQ(env->Frames(), 0);
+  EXPECT_EQ(env->Clock().Now(), startedAt);
 }
 
 // A legacy BIOS protocol without the legacy region protocol: nothing to
