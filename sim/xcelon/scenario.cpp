@@ -243,17 +243,17 @@ Scenario ParseScenario(const std::string& text, const std::string& source) {
         const std::string where = "bus.clients[" + std::to_string(i) + "]";
         const json& c = p["clients"][i];
         r.Keys(c, where, {"address", "identifier"});
-        ClientSpec spec;
-        r.Get(c, "address", where, spec.address);
+        ClientSpec client;
+        r.Get(c, "address", where, client.address);
         if (!c.contains("identifier")) r.Fail(where, "needs an identifier");
         const json& id = c["identifier"];
         if (id.is_string() && id.get<std::string>() == "hostif")
-          spec.identifier = kHostIfClientId;
+          client.identifier = kHostIfClientId;
         else if (id.is_string() && id.get<std::string>() == "second")
-          spec.identifier = kSecondClientId;
+          client.identifier = kSecondClientId;
         else
-          spec.identifier = r.Fixed<16>(id, where + ".identifier", false);
-        s.clients.push_back(spec);
+          client.identifier = r.Fixed<16>(id, where + ".identifier", false);
+        s.clients.push_back(client);
       }
     }
     r.GetBool(p, "creditBeforeRequest", "bus", s.creditBeforeRequest);

@@ -1,5 +1,5 @@
-// Basic UEFI types and status codes, written from the layouts of the UEFI
-// specification. Drivers see only these definitions; no vendor headers.
+// Basic UEFI types and status codes, written from the published UEFI
+// layouts. Drivers see only these definitions; no vendor headers.
 #pragma once
 
 #include <stddef.h>

@@ -35,7 +35,7 @@ struct Output {
   }
 };
 
-struct Spec {
+struct Conversion {
   bool zeroFill;
   bool group;     // ',' flag: comma grouping of %d
   bool longFlag;  // 'l' 'L' 'f' 'F': %x and %X print all 32 bits
@@ -48,13 +48,13 @@ struct Spec {
 // put where another character follows it on the left. The width counts every
 // character of the conversion, and the fill (zeros or blanks) stands between
 // the sign and the rest.
-void PutDecimal(Output& out, int32_t value, const Spec& spec) {
+void PutDecimal(Output& out, int32_t value, const Conversion& conv) {
   char text[16];  // 10 digits, a sign and up to 4 commas, built from the end
   uint32_t start = sizeof(text);
   uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
   uint32_t counted = 0;  // characters since the last comma
   auto push = [&](char c) {
-    if (spec.group && counted == 3) {
+    if (conv.group && counted == 3) {
       text[--start] = ',';
       counted = 0;
     }
@@ -73,14 +73,14 @@ void PutDecimal(Output& out, int32_t value, const Spec& spec) {
     out.Put('-');
     ++body;
   }
-  if (spec.width > length) out.Repeat(spec.zeroFill ? '0' : ' ', spec.width - length);
+  if (conv.width > length) out.Repeat(conv.zeroFill ? '0' : ' ', conv.width - length);
   out.Text(body, static_cast<uint32_t>(text + sizeof(text) - body));
 }
 
 // %x and %X: upper-case hexadecimal of the low 16 bits, or of all 32 bits
 // with the long flag, filled on the left to the width.
-void PutHex(Output& out, uint32_t value, bool zeroFill, const Spec& spec) {
-  if (!spec.longFlag) value &= 0xFFFF;
+void PutHex(Output& out, uint32_t value, bool zeroFill, const Conversion& conv) {
+  if (!conv.longFlag) value &= 0xFFFF;
   char text[8];
   uint32_t start = sizeof(text);
   do {
@@ -88,17 +88,17 @@ void PutHex(Output& out, uint32_t value, bool zeroFill, const Spec& spec) {
     value >>= 4;
   } while (value != 0);
   uint32_t length = sizeof(text) - start;
-  if (spec.width > length) out.Repeat(zeroFill ? '0' : ' ', spec.width - length);
+  if (conv.width > length) out.Repeat(zeroFill ? '0' : ' ', conv.width - length);
   out.Text(text + start, length);
 }
 
 // %s, %S and %a: the text, then blanks up to the width.
-void PutString(Output& out, const char* text, const Spec& spec) {
+void PutString(Output& out, const char* text, const Conversion& conv) {
   if (text == nullptr) text = kNullString;
   uint32_t length = 0;
   while (text[length] != '\0' && !out.Full())
     out.Put(text[length++]);
-  if (spec.width > length) out.Repeat(' ', spec.width - length);
+  if (conv.width > length) out.Repeat(' ', conv.width - length);
 }
 
 }  // namespace
@@ -123,25 +123,25 @@ uint32_t FormatText(char* destination, uint32_t limit, const char* format, va_li
 
     // Flags and width, in any order. A run of digits is the width; '0' that
     // does not continue such a run sets zero fill and starts a new width.
-    Spec spec{false, false, false, 0};
+    Conversion conv{false, false, false, 0};
     bool inWidth = false;
     for (;; ++p) {
       char f = *p;
       if (f >= '0' && f <= '9') {
         if (!inWidth) {
-          if (f == '0') spec.zeroFill = true;
-          spec.width = 0;
+          if (f == '0') conv.zeroFill = true;
+          conv.width = 0;
           inWidth = true;
         }
-        spec.width = spec.width * 10 + static_cast<uint32_t>(f - '0');
-        if (spec.width > kMaxWidth) spec.width = kMaxWidth;
+        conv.width = conv.width * 10 + static_cast<uint32_t>(f - '0');
+        if (conv.width > kMaxWidth) conv.width = kMaxWidth;
         continue;
       }
       inWidth = false;
       if (f == ',') {
-        spec.group = true;
+        conv.group = true;
       } else if (f == 'l' || f == 'L' || f == 'f' || f == 'F') {
-        spec.longFlag = true;
+        conv.longFlag = true;
       } else if (f != '-' && f != '+' && f != ' ' && f != 'n' && f != 'N') {
         break;  // '-' '+' ' ' 'n' 'N' are accepted and change nothing
       }
@@ -152,18 +152,18 @@ uint32_t FormatText(char* destination, uint32_t limit, const char* format, va_li
     ++p;
     switch (conversion) {
       case 'd':
-        PutDecimal(out, va_arg(args, int32_t), spec);
+        PutDecimal(out, va_arg(args, int32_t), conv);
         break;
       case 'x':
-        PutHex(out, va_arg(args, uint32_t), spec.zeroFill, spec);
+        PutHex(out, va_arg(args, uint32_t), conv.zeroFill, conv);
         break;
       case 'X':
-        PutHex(out, va_arg(args, uint32_t), true, spec);
+        PutHex(out, va_arg(args, uint32_t), true, conv);
         break;
       case 's':
       case 'S':
       case 'a':
-        PutString(out, va_arg(args, const char*), spec);
+        PutString(out, va_arg(args, const char*), conv);
         break;
       case 'c':
         out.Put(static_cast<char>(va_arg(args, uint32_t) & 0xFF));
