@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -57,7 +58,9 @@ class ScreenPngTest : public ::testing::Test {
   }
 
   sim::TextPage page_;
-  std::string path_ = ::testing::TempDir() + "screen_png_test.png";
+  // ctest runs each test in its own process, in parallel: one file per process.
+  std::string path_ =
+      ::testing::TempDir() + "screen_png_test." + std::to_string(getpid()) + ".png";
 };
 
 constexpr uint32_t kBlack = 0x000000, kBlue = 0x0000AA, kGrey = 0xAAAAAA, kYellow = 0xFFFF55,
