@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <jpeglib.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -63,6 +65,63 @@ INSTANTIATE_TEST_SUITE_P(Pictures, MatchesReference,
                          testing::Values("photo_100x50_420.jpg", "photo_100x50_444.jpg",
                                          "photo_333x217_420_optimized.jpg", "photo_333x217_444.jpg",
                                          "background.jpg", "option1.jpg"));
+
+// The portable kernels (the firmware's) and the host's vector kernels, each
+// against the reference. Besides the pictures as they are, the same coded
+// data with every quantiser raised: coefficients then reach past the range of
+// the vector transform's 32-bit products (and the colours saturate), so the
+// blocks that fall back to 64-bit products are checked too. (Quantisers stop
+// at 254: the header pass would take a 0xFF byte for a marker.)
+std::vector<uint8_t> ScaledQuantisers(std::vector<uint8_t> f, int factor) {
+  size_t p = 2;
+  while (p + 4 <= f.size() && f[p] == 0xFF && f[p + 1] != 0xDA) {
+    size_t len = f[p + 2] << 8 | f[p + 3];
+    if (f[p + 1] == 0xDB) {
+      for (size_t q = p + 4; q + 65 <= p + 2 + len; q += 65) {
+        for (size_t i = 1; i <= 64; ++i)
+          f[q + i] = static_cast<uint8_t>(std::min(254, f[q + i] * factor));
+      }
+    }
+    p += 2 + len;
+  }
+  return f;
+}
+
+struct KernelCase {
+  const char* file;
+  int quantFactor;
+};
+
+class KernelsMatchReference : public testing::TestWithParam<KernelCase> {};
+
+TEST_P(KernelsMatchReference, BothKernels) {
+  auto file = ScaledQuantisers(ReadData(GetParam().file), GetParam().quantFactor);
+  auto ref = reference::Decode(file);
+  ASSERT_TRUE(ref.has_value());
+  for (bool portable : {true, false}) {
+    static JpegDecoder dec;
+    ASSERT_EQ(os_chooser::JpegReadHeader(&dec, file.data(), file.size()), uefi::kSuccess);
+    dec.portableOnly = portable;
+    std::vector<uint32_t> pixels(ref->pixels.size(), 0);
+    ASSERT_EQ(os_chooser::JpegDecodeScan(&dec, file.data(), file.size(),
+                                         reinterpret_cast<uefi::BltPixel*>(pixels.data()),
+                                         ref->paddedWidth, ref->paddedHeight),
+              uefi::kSuccess);
+    size_t mismatches = 0;
+    for (size_t i = 0; i < pixels.size(); ++i)
+      mismatches += pixels[i] != ref->pixels[i];
+    EXPECT_EQ(mismatches, 0u) << (portable ? "portable" : "vector");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, KernelsMatchReference,
+    testing::Values(KernelCase{"photo_100x50_420.jpg", 1}, KernelCase{"photo_100x50_444.jpg", 1},
+                    KernelCase{"photo_333x217_420_optimized.jpg", 1}, KernelCase{"option1.jpg", 1},
+                    KernelCase{"photo_100x50_420.jpg", 64}, KernelCase{"photo_100x50_444.jpg", 254},
+                    KernelCase{"photo_333x217_444.jpg", 16},
+                    KernelCase{"noise_64x48_420_q100.jpg", 1},
+                    KernelCase{"noise_64x48_420_q100.jpg", 254}));
 
 // libjpeg with its accurate integer transform and plain (box) upsampling: an
 // independent decoder, so a fault shared by ours and the reference shows.

@@ -2,6 +2,14 @@
 
 #include "drivers/common/memory.h"
 
+// Host builds for x86-64 also carry vector kernels (jpeg_decoder_avx2.inc),
+// chosen at run time when the processor has AVX2. The firmware is built
+// without vector registers and compiles only the portable kernels.
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <immintrin.h>
+#define KELVAR_JPEG_AVX2 1
+#endif
+
 namespace os_chooser {
 
 const uint8_t kZigZagToNatural[64] = {
@@ -279,11 +287,13 @@ constexpr int kMaxDcCategory = 11;
 constexpr int kMaxAcSize = 10;
 constexpr int64_t kDcLimit = 1 << 20;
 
-// Decodes one block into `block` (natural order, dequantised). `block` must
-// be all zero on entry. *rows gets a bit for every row of the block that
-// holds a non-zero coefficient.
+// Decodes one block into `block`, each coefficient dequantised and stored at
+// `order[zig-zag index]`; `block` must be all zero on entry. *acRows gets bit
+// (position >> 3) for every non-zero AC coefficient, so it stays 0 for a
+// block with only its DC value.
 inline bool DecodeBlock(BitReader& r, const HuffmanTable& dc, const HuffmanTable& ac,
-                        const uint8_t* quant, int32_t* predictor, int32_t* block, uint32_t* rows) {
+                        const uint8_t* quant, const uint8_t* order, int32_t* predictor,
+                        int32_t* block, uint32_t* acRows) {
   // A symbol and its value take at most 16 + 16 bits.
   if (r.bits < 32) r.Refill();
   int s = DecodeSymbol(r, dc);
@@ -298,7 +308,7 @@ inline bool DecodeBlock(BitReader& r, const HuffmanTable& dc, const HuffmanTable
   block[0] = static_cast<int32_t>(dcValue < -kDcLimit  ? -kDcLimit
                                   : dcValue > kDcLimit ? kDcLimit
                                                        : dcValue);
-  uint32_t rowBits = 1;
+  uint32_t rowBits = 0;
   for (int k = 1; k < 64; ++k) {
     if (r.bits < 32) r.Refill();
     // Short code and value together: one lookup.
@@ -307,7 +317,7 @@ inline bool DecodeBlock(BitReader& r, const HuffmanTable& dc, const HuffmanTable
       r.Skip(fast & 15);
       k += (fast >> 4) & 15;
       if (k > 63) return false;
-      int pos = kZigZagToNatural[k];
+      int pos = order[k];
       block[pos] = (fast >> 16) * quant[k];
       rowBits |= 1u << (pos >> 3);
       continue;
@@ -318,11 +328,11 @@ inline bool DecodeBlock(BitReader& r, const HuffmanTable& dc, const HuffmanTable
     k += sym >> 4;
     int size = sym & 15;
     if (k > 63 || size > kMaxAcSize) return false;
-    int pos = kZigZagToNatural[k];
+    int pos = order[k];
     block[pos] = ReceiveExtend(r, size) * quant[k];
     rowBits |= 1u << (pos >> 3);
   }
-  *rows = rowBits;
+  *acRows = rowBits;
   return !r.Overrun();
 }
 
@@ -382,6 +392,12 @@ inline void Idct8(const int32_t* in, int stride, int32_t* out, int outStride) {
   out[4 * outStride] = (e3 - o3) >> 1;
 }
 
+// The value every output of a block with only its DC coefficient takes
+// (every product of a zero is zero).
+inline int32_t DcOnlyValue(int32_t dc) {
+  return Mul(Mul(dc, kInvSqrt2) >> 1, kInvSqrt2) >> 1;
+}
+
 // 2-D transform of `block` (natural order) into the 8x8 area at `out` (rows
 // `outStride` apart), plus `bias` (128 for luminance); `block` is cleared for
 // the next one. `rows` marks the rows of `block` that hold anything.
@@ -395,7 +411,7 @@ void InverseDct(int32_t* block, uint32_t rows, int32_t* out, int outStride, int3
     // Only the first row: after the row pass every column holds one value.
     int32_t* r = block;
     if ((r[1] | r[2] | r[3] | r[4] | r[5] | r[6] | r[7]) == 0) {
-      int32_t v = (Mul(Mul(r[0], kInvSqrt2) >> 1, kInvSqrt2) >> 1) + bias;
+      int32_t v = DcOnlyValue(r[0]) + bias;
       for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
           out[y * outStride + x] = v;
@@ -445,7 +461,17 @@ void InverseDct(int32_t* block, uint32_t rows, int32_t* out, int outStride, int3
 // each taken as a 16-bit value, negative giving 0 and above 255 giving 255.
 // Y*16384 is a multiple of 2^14, so each is Y plus the chrominance term
 // shifted on its own; and as only the low 16 bits of the sum count, the terms
-// are kept modulo 2^32 once per chrominance sample.
+// are kept modulo 2^32 (or 2^16) once per chrominance sample.
+
+inline int32_t TermR(int64_t cr) {
+  return static_cast<int32_t>((cr * 23400) >> 14);
+}
+inline int32_t TermG(int64_t cb, int64_t cr) {
+  return static_cast<int32_t>((-cb * 5638 - cr * 11700) >> 14);
+}
+inline int32_t TermB(int64_t cb) {
+  return static_cast<int32_t>((((cb * 5638) >> 3) + cb * 28190) >> 14);
+}
 
 // The three chrominance terms of each of a unit's 8x8 samples.
 struct ChromaTerms {
@@ -454,10 +480,9 @@ struct ChromaTerms {
 
 inline void Terms(const int32_t* cb, const int32_t* cr, ChromaTerms* t) {
   for (int i = 0; i < 64; ++i) {
-    int64_t b64 = cb[i], r64 = cr[i];
-    t->r[i] = static_cast<uint32_t>((r64 * 23400) >> 14);
-    t->g[i] = static_cast<uint32_t>((-b64 * 5638 - r64 * 11700) >> 14);
-    t->b[i] = static_cast<uint32_t>((((b64 * 5638) >> 3) + b64 * 28190) >> 14);
+    t->r[i] = static_cast<uint32_t>(TermR(cr[i]));
+    t->g[i] = static_cast<uint32_t>(TermG(cb[i], cr[i]));
+    t->b[i] = static_cast<uint32_t>(TermB(cb[i]));
   }
 }
 
@@ -492,14 +517,10 @@ void PutUnit(const int32_t* lum, int size, const ChromaTerms& terms, int shift, 
   }
 }
 
-}  // namespace
-
-uefi::Status JpegDecodeScan(JpegDecoder* dec, const uint8_t* data, size_t size,
-                            uefi::BltPixel* pixels, uint64_t rowLength, uint64_t rows) {
-  if (dec->layout == kLayoutOther) return uefi::kSuccess;
-  if (dec->scanStart > size) return kJpegCorrupt;
-  BitReader r{data + dec->scanStart, data + size, 0, 0, 0};
-  auto* out = reinterpret_cast<uint32_t*>(pixels);
+// The portable decoder: plain C++ for the firmware (which runs without
+// vector registers) and for hosts without AVX2.
+uefi::Status DecodeScanPortable(JpegDecoder* dec, BitReader& r, uint32_t* out, uint64_t rowLength,
+                                uint64_t rows) {
   int32_t block[64] = {};
   int32_t lum[256];  // the unit's luminance, 8 or 16 values a row
   int32_t cb[64], cr[64];
@@ -514,26 +535,44 @@ uefi::Status JpegDecodeScan(JpegDecoder* dec, const uint8_t* data, size_t size,
   int unit = sub ? 16 : 8;
   uint64_t across = (dec->width + unit - 1) / unit;
   uint64_t down = (dec->height + unit - 1) / unit;
-  uint32_t usedRows;
+  uint32_t ac;
   for (uint64_t uy = 0; uy < down; ++uy) {
     for (uint64_t ux = 0; ux < across; ++ux) {
       // Luminance blocks: upper left, upper right, lower left, lower right.
       for (int b = 0; b < (sub ? 4 : 1); ++b) {
-        if (!DecodeBlock(r, lumDc, lumAc, dec->quant[0], &predictor[0], block, &usedRows))
+        if (!DecodeBlock(r, lumDc, lumAc, dec->quant[0], kZigZagToNatural, &predictor[0], block,
+                         &ac))
           return kJpegCorrupt;
-        InverseDct(block, usedRows, lum + (b >> 1) * 8 * unit + (b & 1) * 8, unit, 128);
+        InverseDct(block, ac | 1, lum + (b >> 1) * 8 * unit + (b & 1) * 8, unit, 128);
       }
-      if (!DecodeBlock(r, chrDc, chrAc, dec->quant[1], &predictor[1], block, &usedRows))
+      if (!DecodeBlock(r, chrDc, chrAc, dec->quant[1], kZigZagToNatural, &predictor[1], block, &ac))
         return kJpegCorrupt;
-      InverseDct(block, usedRows, cb, 8, 0);
-      if (!DecodeBlock(r, chrDc, chrAc, dec->quant[1], &predictor[2], block, &usedRows))
+      InverseDct(block, ac | 1, cb, 8, 0);
+      if (!DecodeBlock(r, chrDc, chrAc, dec->quant[1], kZigZagToNatural, &predictor[2], block, &ac))
         return kJpegCorrupt;
-      InverseDct(block, usedRows, cr, 8, 0);
+      InverseDct(block, ac | 1, cr, 8, 0);
       Terms(cb, cr, &terms);
       PutUnit(lum, unit, terms, sub ? 1 : 0, out, rowLength, rows, ux * unit, uy * unit);
     }
   }
   return uefi::kSuccess;
+}
+
+}  // namespace
+
+#include "drivers/os_chooser/jpeg_decoder_avx2.inc"
+
+uefi::Status JpegDecodeScan(JpegDecoder* dec, const uint8_t* data, size_t size,
+                            uefi::BltPixel* pixels, uint64_t rowLength, uint64_t rows) {
+  if (dec->layout == kLayoutOther) return uefi::kSuccess;
+  if (dec->scanStart > size) return kJpegCorrupt;
+  BitReader r{data + dec->scanStart, data + size, 0, 0, 0};
+  auto* out = reinterpret_cast<uint32_t*>(pixels);
+#if KELVAR_JPEG_AVX2
+  if (!dec->portableOnly && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2"))
+    return DecodeScanAvx2(dec, r, out, rowLength, rows);
+#endif
+  return DecodeScanPortable(dec, r, out, rowLength, rows);
 }
 
 }  // namespace os_chooser

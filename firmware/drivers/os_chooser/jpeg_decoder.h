@@ -45,6 +45,9 @@ struct JpegDecoder {
   size_t scanStart;      // offset of the first byte of coded data
   uint8_t quant[2][64];  // 0 luminance, 1 chrominance; zig-zag order
   HuffmanTable huff[4];  // luminance DC, chrominance DC, luminance AC, chrominance AC
+  // Host builds: set after JpegReadHeader to use the portable kernels even
+  // where vector ones exist (the tests compare both).
+  bool portableOnly;
 };
 
 // Decoding errors that are not a refusal of the header: coded data that is

@@ -67,6 +67,11 @@ def photo(w, h, seed):
     return px
 
 
+def noise(x, y):
+    h = (x * 73856093 ^ y * 19349663) * 2654435761 % 4294967296
+    return tuple(255 if (h >> s) & 1 else 0 for s in (7, 13, 21))
+
+
 def main():
     os.chdir(os.path.dirname(os.path.abspath(__file__)))
     tmp = "tmp.ppm"
@@ -86,6 +91,10 @@ def main():
     cjpeg(tmp, "photo_333x217_420_optimized.jpg", "-quality", "75", "-sample", "2x2",
           "-optimize", "-baseline")
     cjpeg(tmp, "photo_333x217_444.jpg", "-quality", "95", "-sample", "1x1", "-baseline")
+    # Hard black-and-white noise at quality 100 (every quantiser 1): the
+    # largest coefficients baseline data can carry.
+    ppm(tmp, 64, 48, noise)
+    cjpeg(tmp, "noise_64x48_420_q100.jpg", "-quality", "100", "-sample", "2x2", "-baseline")
     ppm(tmp, 1024, 768, photo(1024, 768, 5))
     cjpeg(tmp, "photo_1024x768_420.jpg", "-quality", "85", "-sample", "2x2", "-baseline")
     os.remove(tmp)

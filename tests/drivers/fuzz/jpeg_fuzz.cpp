@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // just stops short of one.
   if (w * h > (4u << 20)) return 0;
   std::vector<uint32_t> pixels(w * h, 0);
+  dec.portableOnly = (size & 1) != 0;  // both kernels of a host build
   os_chooser::JpegDecodeScan(&dec, file.data(), file.size(),
                              reinterpret_cast<uefi::BltPixel*>(pixels.data()), w, h);
   return 0;
