@@ -31,7 +31,7 @@ uint16_t Be16(const uint8_t* p) {
 // doubled when the length grows. A table with more codes than a length can
 // hold leaves the excess (and every longer code) unmatchable, as a search of
 // the code list would.
-void BuildHuffman(HuffmanTable* t, const uint8_t* counts, const uint8_t* symbols) {
+void BuildHuffman(HuffmanTable* t, const uint8_t* counts, const uint8_t* symbols, bool dc) {
   drivers::FillMem(t, 0, sizeof(*t));
   int32_t code = 0;
   int32_t index = 0;
@@ -47,24 +47,29 @@ void BuildHuffman(HuffmanTable* t, const uint8_t* counts, const uint8_t* symbols
       int shift = kHuffLookupBits - len;
       for (int32_t i = 0; i < n && code + i < limit; ++i) {
         int32_t base = (code + i) << shift;
+        uint8_t sym = symbols[index + i];
         for (int32_t j = 0; j < (1 << shift); ++j) {
           t->lookupLength[base + j] = static_cast<uint8_t>(len);
-          t->lookupSymbol[base + j] = symbols[index + i];
+          t->lookupSymbol[base + j] = sym;
+        }
+        // Code and value in one lookup where both fit. Symbols a block
+        // decoder refuses (a DC category beyond 11) stay on the slow path.
+        int run = dc ? 0 : sym >> 4, size = dc ? sym : sym & 15;
+        if (size > 11 || len + size > kHuffLookupBits) continue;
+        int32_t head = run << 8 | (!dc && sym == 0 ? kFastEnd : 0) | (len + size);
+        int rest = shift - size;  // bits after the value
+        for (int32_t bits = 0; bits < (1 << size); ++bits) {
+          int32_t v = bits;
+          if (size > 0 && v < (1 << (size - 1))) v = v - (1 << size) + 1;
+          int32_t entry = static_cast<int32_t>(static_cast<uint32_t>(v) << 16) | head;
+          int32_t* at = t->lookupFast + base + (bits << rest);
+          for (int32_t j = 0; j < (1 << rest); ++j)
+            at[j] = entry;
         }
       }
     }
     index += n;
     code = (code + n) << 1;
-  }
-  for (int32_t look = 0; look < (1 << kHuffLookupBits); ++look) {
-    int len = t->lookupLength[look];
-    int sym = t->lookupSymbol[look];
-    int run = sym >> 4, size = sym & 15;
-    if (len == 0 || size == 0 || len + size > kHuffLookupBits) continue;
-    int32_t v = (look >> (kHuffLookupBits - len - size)) & ((1 << size) - 1);
-    if (v < (1 << (size - 1))) v = v - (1 << size) + 1;
-    t->lookupAc[look] =
-        static_cast<int32_t>(static_cast<uint32_t>(v) << 16) | run << 4 | (len + size);
   }
 }
 
@@ -76,7 +81,10 @@ struct Segment {
 }  // namespace
 
 uefi::Status JpegReadHeader(JpegDecoder* dec, const uint8_t* data, size_t size) {
-  drivers::FillMem(dec, 0, sizeof(*dec));
+  // Everything but the Huffman tables, which are built or cleared below.
+  drivers::FillMem(dec, 0, offsetof(JpegDecoder, huff));
+  drivers::FillMem(&dec->portableOnly, 0, sizeof(*dec) - offsetof(JpegDecoder, portableOnly));
+  bool built[4] = {false, false, false, false};
   Segment quantSeg[2], huffSeg[4];
   int quantSegs = 0, huffSegs = 0;
   bool frameSeen = false, jfifSeen = false, scanSeen = false;
@@ -84,6 +92,15 @@ uefi::Status JpegReadHeader(JpegDecoder* dec, const uint8_t* data, size_t size) 
 
   // Every 0xFF byte and the byte after it, across the whole file.
   for (size_t i = 0; i + 1 < size; ++i) {
+    // Eight bytes at a time past stretches without 0xFF.
+    while (i + 10 <= size) {
+      uint64_t w = 0;
+      for (int k = 0; k < 8; ++k)
+        w = w << 8 | data[i + k];
+      uint64_t inv = ~w;
+      if (((inv - 0x0101010101010101ull) & ~inv & 0x8080808080808080ull) != 0) break;
+      i += 8;
+    }
     if (data[i] != 0xFF) continue;
     uint8_t marker = data[i + 1];
     if (marker == 0xD9) break;
@@ -193,7 +210,14 @@ uefi::Status JpegReadHeader(JpegDecoder* dec, const uint8_t* data, size_t size) 
         slot = -1;
         break;
     }
-    if (slot >= 0) BuildHuffman(&dec->huff[slot], data + p + 1, data + p + 17);
+    if (slot >= 0) {
+      BuildHuffman(&dec->huff[slot], data + p + 1, data + p + 17, slot < 2);
+      built[slot] = true;
+    }
+  }
+  // A table the file does not give has no codes.
+  for (int k = 0; k < 4; ++k) {
+    if (!built[k]) drivers::FillMem(&dec->huff[k], 0, sizeof(dec->huff[k]));
   }
 
   dec->height = Be16(data + frame + 5);
@@ -228,6 +252,21 @@ struct BitReader {
   int64_t padBits;  // zero bits supplied past the end (still in or taken from `buffer`)
 
   void Refill() {
+    // Eight bytes at once when none of them is 0xFF (no stuffing or marker
+    // to undo): as many whole bytes as the buffer has room for.
+    if (end - p >= 8) {
+      uint64_t w = 0;
+      for (int i = 0; i < 8; ++i)
+        w = w << 8 | p[i];
+      uint64_t inv = ~w;
+      if (((inv - 0x0101010101010101ull) & ~inv & 0x8080808080808080ull) == 0) {
+        int n = (64 - bits) >> 3;
+        buffer |= (w & (~0ull << (64 - 8 * n))) >> bits;
+        bits += 8 * n;
+        p += n;
+        return;
+      }
+    }
     while (bits <= 56) {
       uint64_t byte;
       if (p >= end) {
@@ -291,17 +330,27 @@ constexpr int64_t kDcLimit = 1 << 20;
 // `order[zig-zag index]`; `block` must be all zero on entry. *acRows gets bit
 // (position >> 3) for every non-zero AC coefficient, so it stays 0 for a
 // block with only its DC value.
-inline bool DecodeBlock(BitReader& r, const HuffmanTable& dc, const HuffmanTable& ac,
-                        const uint8_t* quant, const uint8_t* order, int32_t* predictor,
-                        int32_t* block, uint32_t* acRows) {
+// Always inlined: the reader then stays in registers across the block.
+__attribute__((always_inline)) inline bool DecodeBlock(BitReader& r, const HuffmanTable& dc,
+                                                       const HuffmanTable& ac, const uint8_t* quant,
+                                                       const uint8_t* order, int32_t* predictor,
+                                                       int32_t* block, uint32_t* acRows) {
   // A symbol and its value take at most 16 + 16 bits.
   if (r.bits < 32) r.Refill();
-  int s = DecodeSymbol(r, dc);
-  if (s < 0 || s > kMaxDcCategory) return false;
+  int32_t diff;
+  int32_t fast = dc.lookupFast[r.Peek(kHuffLookupBits)];
+  if (fast != 0) {
+    r.Skip(fast & 31);
+    diff = fast >> 16;
+  } else {
+    int s = DecodeSymbol(r, dc);
+    if (s < 0 || s > kMaxDcCategory) return false;
+    diff = ReceiveExtend(r, s);
+  }
   // The predictor wraps rather than overflows on hostile data; valid data
   // never comes near the limits.
-  *predictor = static_cast<int32_t>(static_cast<uint32_t>(*predictor) +
-                                    static_cast<uint32_t>(ReceiveExtend(r, s)));
+  *predictor =
+      static_cast<int32_t>(static_cast<uint32_t>(*predictor) + static_cast<uint32_t>(diff));
   // Valid data keeps |DC x quantiser| below 2^19; the bound keeps every sum of
   // the inverse DCT inside 32 bits whatever the data says.
   int64_t dcValue = static_cast<int64_t>(*predictor) * quant[0];
@@ -312,10 +361,11 @@ inline bool DecodeBlock(BitReader& r, const HuffmanTable& dc, const HuffmanTable
   for (int k = 1; k < 64; ++k) {
     if (r.bits < 32) r.Refill();
     // Short code and value together: one lookup.
-    int32_t fast = ac.lookupAc[r.Peek(kHuffLookupBits)];
+    fast = ac.lookupFast[r.Peek(kHuffLookupBits)];
     if (fast != 0) {
-      r.Skip(fast & 15);
-      k += (fast >> 4) & 15;
+      r.Skip(fast & 31);
+      if (fast & kFastEnd) break;
+      k += (fast >> 8) & 15;
       if (k > 63) return false;
       int pos = order[k];
       block[pos] = (fast >> 16) * quant[k];
@@ -519,7 +569,7 @@ void PutUnit(const int32_t* lum, int size, const ChromaTerms& terms, int shift, 
 
 // The portable decoder: plain C++ for the firmware (which runs without
 // vector registers) and for hosts without AVX2.
-uefi::Status DecodeScanPortable(JpegDecoder* dec, BitReader& r, uint32_t* out, uint64_t rowLength,
+uefi::Status DecodeScanPortable(JpegDecoder* dec, BitReader r, uint32_t* out, uint64_t rowLength,
                                 uint64_t rows) {
   int32_t block[64] = {};
   int32_t lum[256];  // the unit's luminance, 8 or 16 values a row

@@ -23,18 +23,22 @@ enum JpegLayout : uint8_t {
   kLayout420 = 2,    // units of 16x16 pixels: four luminance blocks, one of each chrominance
 };
 
-// A Huffman table: a 9-bit lookup for the short codes and the canonical
-// (first code, count) ranges of every length for the long ones.
-constexpr int kHuffLookupBits = 9;
+// A Huffman table: a lookup of the next kHuffLookupBits bits for the short
+// codes and the canonical (first code, count) ranges of every length for the
+// long ones.
+constexpr int kHuffLookupBits = 10;
+// lookupFast entries: bits used (code and value) in bits 0-4, kFastEnd for
+// the end-of-block code, the run of zeros before the value in bits 8-11, the
+// value (signed) in bits 16-31; 0 when the code and its value do not both fit
+// in the lookup bits.
+constexpr int32_t kFastEnd = 1 << 5;
 struct HuffmanTable {
-  uint8_t lookupLength[1 << kHuffLookupBits];  // 0: no code of <= 9 bits starts so
+  uint8_t lookupLength[1 << kHuffLookupBits];  // 0: no code of <= kHuffLookupBits starts so
   uint8_t lookupSymbol[1 << kHuffLookupBits];
-  // For AC tables: when a code and the value after it fit in the lookup
-  // bits, (value << 16) | (run << 4) | bits used; 0 otherwise.
-  int32_t lookupAc[1 << kHuffLookupBits];
-  int32_t firstCode[17];  // first code of each length
-  int32_t count[17];      // codes of each length
-  int32_t offset[17];     // index in `symbols` of the first code of each length
+  int32_t lookupFast[1 << kHuffLookupBits];  // DC tables: run 0, value the difference
+  int32_t firstCode[17];                     // first code of each length
+  int32_t count[17];                         // codes of each length
+  int32_t offset[17];                        // index in `symbols` of the first code of each length
   uint8_t symbols[256];
 };
 
