@@ -330,7 +330,9 @@ constexpr int64_t kDcLimit = 1 << 20;
 // `order[zig-zag index]`; `block` must be all zero on entry. *acRows gets bit
 // (position >> 3) for every non-zero AC coefficient, so it stays 0 for a
 // block with only its DC value.
-// Always inlined: the reader then stays in registers across the block.
+// Always inlined: the reader then stays in registers across the block. With
+// kRowMask false *acRows only tells whether there is any AC coefficient.
+template <bool kRowMask = true>
 __attribute__((always_inline)) inline bool DecodeBlock(BitReader& r, const HuffmanTable& dc,
                                                        const HuffmanTable& ac, const uint8_t* quant,
                                                        const uint8_t* order, int32_t* predictor,
@@ -369,7 +371,7 @@ __attribute__((always_inline)) inline bool DecodeBlock(BitReader& r, const Huffm
       if (k > 63) return false;
       int pos = order[k];
       block[pos] = (fast >> 16) * quant[k];
-      rowBits |= 1u << (pos >> 3);
+      rowBits |= kRowMask ? 1u << (pos >> 3) : 1u;
       continue;
     }
     int sym = DecodeSymbol(r, ac);
@@ -380,7 +382,7 @@ __attribute__((always_inline)) inline bool DecodeBlock(BitReader& r, const Huffm
     if (k > 63 || size > kMaxAcSize) return false;
     int pos = order[k];
     block[pos] = ReceiveExtend(r, size) * quant[k];
-    rowBits |= 1u << (pos >> 3);
+    rowBits |= kRowMask ? 1u << (pos >> 3) : 1u;
   }
   *acRows = rowBits;
   return !r.Overrun();
