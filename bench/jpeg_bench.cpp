@@ -1,7 +1,9 @@
 // Decoding speed of the driver's JPEG decoder against libjpeg-turbo and
 // stb_image on the same files, in one run: the median time per file and the
-// ratios. Run: build/host/bench/jpeg_bench [FILE.jpg ...] (defaults: the
-// chooser's test pictures, including a 1024x768 4:2:0 photo).
+// ratios. Run: build/host/bench/jpeg_bench [--portable] [FILE.jpg ...]
+// (defaults: the chooser's test pictures, including a 1024x768 4:2:0 photo;
+// --portable times our portable kernels, the firmware's, instead of the
+// vector ones a host with AVX2 uses).
 #include <cstddef>
 #include <cstdio>
 
@@ -31,9 +33,12 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+bool gPortable = false;
+
 bool Ours(const std::vector<uint8_t>& f, std::vector<uint32_t>& out) {
   static os_chooser::JpegDecoder dec;
   if (uefi::IsError(os_chooser::JpegReadHeader(&dec, f.data(), f.size()))) return false;
+  dec.portableOnly = gPortable;
   uint64_t w = os_chooser::JpegPaddedWidth(dec), h = os_chooser::JpegPaddedHeight(dec);
   out.assign(w * h, 0);  // the driver zeroes its buffer too
   return !uefi::IsError(os_chooser::JpegDecodeScan(
@@ -86,8 +91,12 @@ double MedianMs(const std::function<bool()>& run) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> files;
-  for (int i = 1; i < argc; ++i)
-    files.push_back(argv[i]);
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--portable")
+      gPortable = true;
+    else
+      files.push_back(argv[i]);
+  }
   if (files.empty()) {
     std::string data = std::string(KELVAR_SOURCE_DIR) + "/tests/drivers/data/";
     for (const char* name :
