@@ -11,7 +11,8 @@ using kelvar::port::WithLow8;
 
 uint32_t PciFunction::ReadConfig32(uint16_t reg) {
   uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | ReadConfig8(static_cast<uint16_t>(reg + i));
+  for (int i = 3; i >= 0; --i)
+    v = v << 8 | ReadConfig8(static_cast<uint16_t>(reg + i));
   return v;
 }
 
@@ -21,12 +22,14 @@ void ConfigSpace::Set16(uint16_t reg, uint16_t v) {
 }
 
 void ConfigSpace::Set32(uint16_t reg, uint32_t v) {
-  for (int i = 0; i < 4; ++i) Set8(static_cast<uint16_t>(reg + i), static_cast<uint8_t>(v >> (8 * i)));
+  for (int i = 0; i < 4; ++i)
+    Set8(static_cast<uint16_t>(reg + i), static_cast<uint8_t>(v >> (8 * i)));
 }
 
 uint32_t ConfigSpace::Get32(uint16_t reg) const {
   uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | Get8(static_cast<uint16_t>(reg + i));
+  for (int i = 3; i >= 0; --i)
+    v = v << 8 | Get8(static_cast<uint16_t>(reg + i));
   return v;
 }
 
@@ -42,6 +45,7 @@ PciFunction* PciBus::Find(uint16_t address) const {
 void PciBus::Int1A(kelvar::port::BiosRegs& r) {
   constexpr uint8_t kSuccessful = 0x00;
   constexpr uint8_t kFuncNotSupported = 0x81;
+  constexpr uint8_t kBadRegisterNumber = 0x87;
   const uint8_t fn = Low8(r.eax);
   const uint16_t address = Low16(r.ebx);
   const uint16_t reg = Low16(r.edi);
@@ -57,24 +61,31 @@ void PciBus::Int1A(kelvar::port::BiosRegs& r) {
     r.eflags |= kCarryFlag;  // no PCI BIOS: the interrupt changes nothing else
     return;
   }
+  // Configuration registers 0-255; a dword register must be a multiple of
+  // four. A bad number fails with the carry set and the output register as
+  // the caller loaded it, as the PCI BIOS specifies.
+  const bool badRegister = reg > 0xFF || (fn == 0x0A && (reg & 3) != 0);
   switch (fn) {
-    case 0x01:                                  // installation check
-      r.eax = WithLow8(r.eax, 0x01);            // configuration mechanism #1
-      r.ebx = WithLow16(r.ebx, 0x0210);         // interface level 2.10
-      r.ecx = WithLow8(r.ecx, 0x00);            // last bus number
-      r.edx = 0x20494350;                       // "PCI "
+    case 0x01:                           // installation check
+      r.eax = WithLow8(r.eax, 0x01);     // configuration mechanism #1
+      r.ebx = WithLow16(r.ebx, 0x0210);  // interface level 2.10
+      r.ecx = WithLow8(r.ecx, 0x00);     // last bus number
+      r.edx = 0x20494350;                // "PCI "
       done(kSuccessful);
       break;
     case 0x08:
-      r.ecx = WithLow8(r.ecx, f ? f->ReadConfig8(reg) : 0xFF);
-      done(kSuccessful);
-      break;
     case 0x0A:
-      r.ecx = f ? f->ReadConfig32(reg) : 0xFFFFFFFFu;
-      done(kSuccessful);
-      break;
     case 0x0B:
-      if (f) f->WriteConfig8(reg, Low8(r.ecx));
+      if (badRegister) {
+        done(kBadRegisterNumber);
+        break;
+      }
+      if (fn == 0x08)
+        r.ecx = WithLow8(r.ecx, f ? f->ReadConfig8(reg) : 0xFF);
+      else if (fn == 0x0A)
+        r.ecx = f ? f->ReadConfig32(reg) : 0xFFFFFFFFu;
+      else if (f)
+        f->WriteConfig8(reg, Low8(r.ecx));
       done(kSuccessful);
       break;
     default:

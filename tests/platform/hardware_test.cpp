@@ -138,6 +138,43 @@ TEST_F(HardwareTest, WithoutAPciBiosReadsYieldTheClearedRegister) {
   EXPECT_EQ(kelvar::PciReadDword(0x00B0, 0x40), 0u);
 }
 
+// The PCI BIOS refuses a register number it cannot address (above 255, or a
+// dword register that is not a multiple of four) with the carry set and
+// BAD_REGISTER_NUMBER, leaving the output register alone: the firmware, which
+// clears its registers and tests no carry, reads 0 and writes nothing.
+TEST_F(HardwareTest, PciBiosRefusesBadRegisterNumbers) {
+  auto fn = std::make_shared<sim::ConfigSpace>();
+  for (uint16_t r = 0; r < 0x100; ++r)
+    fn->Set8(r, static_cast<uint8_t>(0xA0 | (r & 0x0F)));
+  board.pci.Attach(0x00B0, fn);
+  struct Case {
+    uint16_t function;  // AX
+    uint16_t reg;
+    bool refused;
+  };
+  const Case cases[] = {
+      {0xB10A, 0x40, false}, {0xB10A, 0xFC, false}, {0xB10A, 0x41, true},
+      {0xB10A, 0x42, true},  {0xB10A, 0x100, true}, {0xB108, 0xFF, false},
+      {0xB108, 0x100, true}, {0xB10B, 0xFF, false}, {0xB10B, 0x100, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << "AX 0x" << c.function << " DI 0x" << c.reg);
+    kelvar::port::BiosRegs r{};
+    r.eax = c.function;
+    r.ebx = 0x00B0;
+    r.edi = c.reg;
+    r.ecx = 0x5A;
+    board.Interrupt(0x1A, r);
+    EXPECT_EQ((r.eflags & kelvar::port::kCarryFlag) != 0, c.refused);
+    EXPECT_EQ(kelvar::port::High8(r.eax), c.refused ? 0x87 : 0x00);
+    if (c.refused) EXPECT_EQ(r.ecx, 0x5Au);
+  }
+  EXPECT_EQ(fn->Get8(0xFF), 0x5A);  // the good write landed
+  EXPECT_EQ(kelvar::PciReadDword(0x00B0, 0x42), 0u);
+  EXPECT_EQ(kelvar::PciReadByte(0x00B0, 0x100), 0u);
+  EXPECT_EQ(kelvar::PciReadDword(0x00B0, 0x44), 0xA7A6A5A4u);
+}
+
 TEST_F(HardwareTest, PciAddressPacksBusDeviceFunction) {
   EXPECT_EQ(kelvar::PciAddress(0, 0x16, 0), 0x00B0);
   EXPECT_EQ(kelvar::PciAddress(0, 0x1F, 0), 0x00F8);
