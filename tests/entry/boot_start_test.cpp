@@ -108,6 +108,19 @@ TEST_F(BootStartTest, PresentDeviceAskingForResetGivesContinueStateFour) {
   EXPECT_NE(screens_.back().find("Tarel(R) XC system reboot"), std::string::npos);
 }
 
+TEST_F(BootStartTest, QuietBootAskedForResetWritesOnNoPage) {
+  // The console was never opened: the reboot line has no page to go on.
+  AddCorvex(true);
+  sim::BootFrameSetup setup;
+  setup.bootOptions = 0x0008;
+  int videoCalls = 0;
+  board.video.onChange = [&videoCalls] { ++videoCalls; };
+  EXPECT_EQ(Boot(setup), 0x00000004u);
+  EXPECT_EQ(videoCalls, 0);
+  for (int page = 0; page < sim::kPages; ++page)
+    EXPECT_TRUE(board.video.Page(page).Blank()) << page;
+}
+
 TEST_F(BootStartTest, HealthyDeviceEndsQuietlyWithContinue) {
   AddCorvex();
   sim::BootFrameSetup setup;

@@ -213,9 +213,9 @@ bool SyncStep() {
 void ShowMessageStep() {
   if (!gBoot.showMessage) return;
   MakeConsoleVisible();
-  // Printed as the format, so its line feeds go out as CR LF like those of
-  // every other text (the pending messages hold no '%' once formatted).
-  Print(gBoot.message);
+  // Already formatted (line feeds as CR LF): printed as it stands, never
+  // formatted a second time.
+  Print("%s", gBoot.message);
   DelayMs(kMessageShowMs);
 }
 
@@ -223,7 +223,10 @@ void FinalStep() {
   Checkpoint(0x1013);
   if (CorvexResetRequested(gCorvexDevice)) gBoot.xcResetRequested = true;
   if (gBoot.xcResetRequested) {
-    Print("#C0fTarel(R) XC system reboot\n");
+    // Only on an open console: a quiet boot that never opened it has no page
+    // to write on (the shown page is -1), and opening it here would only
+    // flash the banner before the close below.
+    if (ConsoleOpen()) Print("#C0fTarel(R) XC system reboot\n");
     gBoot.continueState =
         static_cast<uint16_t>(CS_XC_RESET | (gBoot.frame.bootOptions & CS_PASS_THROUGH));
   }
