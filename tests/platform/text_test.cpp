@@ -83,6 +83,8 @@ TEST(TextParseNumber, ReadsPlainAndDottedNumbers) {
       {"0", 0, true, 0, 1},
       {"19", 0, true, 19, 2},
       {"777", 8, true, 511, 3},
+      {"1", 20, true, 1, 1},  // above base 16 a NUL still ends the number
+      {"1.", 36, true, 1, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " base " + std::to_string(c.base));

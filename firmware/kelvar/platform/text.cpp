@@ -18,12 +18,15 @@ bool Aligned(const void* p) {
   return (reinterpret_cast<uintptr_t>(p) & 3) == 0;
 }
 
-// Value of a character as a digit of any base up to 16, or 16 for a non-digit.
+// Value of a character as a digit (0-15). A non-digit gives a value no base
+// reaches, so it ends the number whatever base the caller passes (a NUL read
+// as digit 16 would walk a base-17+ parse past the end of the text).
+constexpr uint32_t kNotADigit = 0xFFFFFFFFu;
 uint32_t DigitValue(char c) {
   if (c >= '0' && c <= '9') return static_cast<uint32_t>(c - '0');
   if (c >= 'A' && c <= 'F') return static_cast<uint32_t>(c - 'A' + 10);
   if (c >= 'a' && c <= 'f') return static_cast<uint32_t>(c - 'a' + 10);
-  return 16;
+  return kNotADigit;
 }
 
 // A digit character's nibble as the decoder reads it: the low four bits, plus
