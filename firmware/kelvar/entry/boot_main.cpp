@@ -213,9 +213,9 @@ bool SyncStep() {
 void ShowMessageStep() {
   if (!gBoot.showMessage) return;
   MakeConsoleVisible();
-  // Already formatted (line feeds as CR LF): printed as it stands, never
-  // formatted a second time.
-  Print("%s", gBoot.message);
+  // Printed as the format, so its line feeds go out as CR LF like those of
+  // every other text (the pending messages hold no '%' once formatted).
+  Print(gBoot.message);
   DelayMs(kMessageShowMs);
 }
 
