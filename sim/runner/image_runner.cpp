@@ -223,6 +223,8 @@ class ImageRunner::Emulation {
     SetSegment(UC_X86_REG_SS, r.ss);
     SetSegment(UC_X86_REG_DS, r.ds);
     SetSegment(UC_X86_REG_ES, r.es);
+    SetSegment(UC_X86_REG_FS, r.fs);
+    SetSegment(UC_X86_REG_GS, r.gs);
     SetSegment(UC_X86_REG_CS, r.cs);
     SetReg(UC_X86_REG_EAX, r.eax);
     SetReg(UC_X86_REG_EBX, r.ebx);
@@ -253,7 +255,9 @@ class ImageRunner::Emulation {
             static_cast<uint16_t>(Reg(UC_X86_REG_CS)),
             static_cast<uint16_t>(Reg(UC_X86_REG_DS)),
             static_cast<uint16_t>(Reg(UC_X86_REG_ES)),
-            static_cast<uint16_t>(Reg(UC_X86_REG_SS))};
+            static_cast<uint16_t>(Reg(UC_X86_REG_SS)),
+            static_cast<uint16_t>(Reg(UC_X86_REG_FS)),
+            static_cast<uint16_t>(Reg(UC_X86_REG_GS))};
   }
 
   void AddHooks() {

@@ -42,7 +42,7 @@ struct ImageRunnerOptions {
 // Registers as the caller sees them when the far call comes back.
 struct CallerRegisters {
   uint32_t eax, ebx, ecx, edx, esi, edi, ebp, esp, eflags;
-  uint16_t cs, ds, es, ss;
+  uint16_t cs, ds, es, ss, fs, gs;
 };
 
 // The selectors of the caller's descriptor table (those of the documented
@@ -53,12 +53,15 @@ constexpr uint16_t kImageCodeSelector = 0x30;  // 32-bit code based at the load 
 constexpr uint16_t kImageDataSelector = 0x38;  // 32-bit data/stack based at the load address
 
 // What the caller holds in its registers before the far call; FarEntry must
-// give back all of them but EAX.
+// give back all of them but EAX. ES, FS and GS hold selectors other than the
+// image's data segment, so a routine that borrows one of them (string
+// instructions through ES, flat access through FS) and does not put it back
+// shows.
 constexpr CallerRegisters kCallerRegistersAtEntry{
-    0xA5A5A5A5,        0xB0B1B2B3,         0xC0C1C2C3,         0xD0D1D2D3,
-    0x51515151,        0xD1D1D1D1,         0xE0E0E0E0,         0,
-    0x00000046,        kImageCodeSelector, kImageDataSelector, kImageDataSelector,
-    kImageDataSelector};
+    0xA5A5A5A5,         0xB0B1B2B3,         0xC0C1C2C3,         0xD0D1D2D3,
+    0x51515151,         0xD1D1D1D1,         0xE0E0E0E0,         0,
+    0x00000046,         kImageCodeSelector, kImageDataSelector, /*es=*/0x20,
+    kImageDataSelector, /*fs=*/0x20,        /*gs=*/0x10};
 
 class ImageRunner : public Runner {
  public:

@@ -139,21 +139,40 @@ TEST_F(KelvarMain, BootsAndLeavesTheStatusInTheSavedWords) {
 }
 
 TEST_F(KelvarMain, FarEntryGivesTheCallerItsRegistersBack) {
-  auto r = runner->Boot(board, 0);
-  ASSERT_TRUE(r.completed) << r.error;
-  const auto& before = sim::kCallerRegistersAtEntry;
-  const auto& after = runner->Returned();
-  EXPECT_EQ(after.eax, r.status);
-  EXPECT_EQ(after.ebx, before.ebx);
-  EXPECT_EQ(after.ecx, before.ecx);
-  EXPECT_EQ(after.edx, before.edx);
-  EXPECT_EQ(after.esi, before.esi);
-  EXPECT_EQ(after.edi, before.edi);
-  EXPECT_EQ(after.ebp, before.ebp);
-  EXPECT_EQ(after.eflags & 0xFFFF, before.eflags & 0xFFFF);
-  EXPECT_EQ(after.ds, before.ds);
-  EXPECT_EQ(after.es, before.es);
-  EXPECT_EQ(after.ss, before.ss);
+  // Frame address 0 returns at once; a bad signature and a boot without a
+  // mailbox device also go through flat memory, the PCI BIOS and the video
+  // service before they return.
+  struct Case {
+    const char* name;
+    bool frame;
+    uint16_t signature;
+  };
+  const Case cases[] = {
+      {"no frame", false, 0x7000}, {"bad signature", true, 0x6F00}, {"no mailbox", true, 0x7000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::Board fresh;
+    sim::BootFrameSetup setup;
+    setup.frame = c.frame;
+    setup.signature = c.signature;
+    auto r = runner->Boot(fresh, sim::PlaceBootFrame(fresh, setup));
+    ASSERT_TRUE(r.completed) << r.error;
+    const auto& before = sim::kCallerRegistersAtEntry;
+    const auto& after = runner->Returned();
+    EXPECT_EQ(after.eax, r.status);
+    EXPECT_EQ(after.ebx, before.ebx);
+    EXPECT_EQ(after.ecx, before.ecx);
+    EXPECT_EQ(after.edx, before.edx);
+    EXPECT_EQ(after.esi, before.esi);
+    EXPECT_EQ(after.edi, before.edi);
+    EXPECT_EQ(after.ebp, before.ebp);
+    EXPECT_EQ(after.eflags & 0xFFFF, before.eflags & 0xFFFF);
+    EXPECT_EQ(after.ds, before.ds);
+    EXPECT_EQ(after.es, before.es);
+    EXPECT_EQ(after.ss, before.ss);
+    EXPECT_EQ(after.fs, before.fs);
+    EXPECT_EQ(after.gs, before.gs);
+  }
 }
 
 TEST_F(KelvarMain, FaultsInThePatchedImageNameTheFunction) {
