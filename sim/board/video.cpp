@@ -11,7 +11,8 @@ using kelvar::port::WithLow8;
 
 std::string TextPage::RowText(int row) const {
   std::string s(kColumns, ' ');
-  for (int c = 0; c < kColumns; ++c) s[c] = static_cast<char>(At(row, c).ch);
+  for (int c = 0; c < kColumns; ++c)
+    s[c] = static_cast<char>(At(row, c).ch);
   return s;
 }
 
@@ -21,11 +22,14 @@ bool TextPage::Blank() const {
   return true;
 }
 
-Video::Video() { ClearAll(0x07); }
+Video::Video() {
+  ClearAll(0x07);
+}
 
 void Video::ClearAll(uint8_t attr) {
   for (TextPage& p : pages_) {
-    for (Cell& c : p.cells) c = Cell{' ', attr};
+    for (Cell& c : p.cells)
+      c = Cell{' ', attr};
     p.cursorRow = p.cursorColumn = 0;
   }
 }
@@ -56,6 +60,7 @@ void Video::Int10(kelvar::port::BiosRegs& r) {
       mode_ = al & 0x7F;
       shownPage_ = 0;
       if (clear) ClearAll(0x07);
+      ++generation_;
       break;
     }
     case 0x01:
@@ -75,9 +80,11 @@ void Video::Int10(kelvar::port::BiosRegs& r) {
     }
     case 0x05:
       shownPage_ = al & 7;
+      ++generation_;
       break;
     case 0x06:
       ScrollUp(shownPage_, al, bh, High8(r.ecx), Low8(r.ecx), High8(r.edx), Low8(r.edx));
+      ++generation_;
       break;
     case 0x08: {
       const TextPage& p = pages_[bh & 7];
@@ -92,6 +99,7 @@ void Video::Int10(kelvar::port::BiosRegs& r) {
       int pos = p.cursorRow * kColumns + p.cursorColumn;
       for (uint32_t n = Low16(r.ecx); n > 0 && pos < kColumns * kRows; --n, ++pos)
         p.cells[pos] = Cell{al, Low8(r.ebx)};
+      ++generation_;
       break;
     }
     case 0x0F:
@@ -111,6 +119,7 @@ void Video::Int10(kelvar::port::BiosRegs& r) {
         mode_ = static_cast<uint8_t>(vesaMode_ < 0x100 ? vesaMode_ : mode_);
         shownPage_ = 0;
         if (clear) ClearAll(0x07);
+        ++generation_;
         r.eax = WithLow16(r.eax, 0x004F);
       }
       break;

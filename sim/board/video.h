@@ -36,11 +36,15 @@ class Video {
   // Serves INT 10h. Unknown functions are ignored (registers unchanged).
   void Int10(kelvar::port::BiosRegs& r);
 
+  // Read-only: every change goes through Int10, so Generation() sees it.
   const TextPage& Page(int n) const { return pages_[n & 7]; }
-  TextPage& Page(int n) { return pages_[n & 7]; }
   int ShownPage() const { return shownPage_; }
   uint8_t Mode() const { return mode_; }
   uint16_t CursorShape() const { return cursorShape_; }
+  // Moves on whenever what could be shown changes (cells of any page, the
+  // shown page, a mode set), and only then: cursor moves and reads leave it.
+  // Observers that search or copy the screen skip their work while it stands.
+  uint64_t Generation() const { return generation_; }
 
   // The VESA mode the firmware finds (AX = 0x4F03); 0 = no VESA BIOS (the
   // query answers AX = 0x014F, "function failed").
@@ -63,6 +67,7 @@ class Video {
   uint8_t mode_ = 3;
   uint16_t cursorShape_ = 0x0607;
   uint16_t vesaMode_ = 0;
+  uint64_t generation_ = 0;
 };
 
 }  // namespace sim

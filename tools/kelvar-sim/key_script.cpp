@@ -249,8 +249,11 @@ void KeyScript::Advance() {
         waiting_ = true;
         stepTimer_ = board_->clock.After(step.ms * sim::kMilli, resume);
         return;
-      case Step::kExpect:
-        if (ScreenContains(step.text)) {
+      case Step::kExpect: {
+        const auto look = std::make_pair(next_, board_->video.Generation());
+        const bool found = notFoundAt_ != look && ScreenContains(step.text);
+        if (!found) notFoundAt_ = look;
+        if (found) {
           if (timeoutTimer_) board_->clock.Cancel(timeoutTimer_);
           timeoutTimer_ = 0;
           ++next_;
@@ -272,6 +275,7 @@ void KeyScript::Advance() {
           });
         }
         return;
+      }
     }
   }
 }

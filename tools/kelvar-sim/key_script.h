@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sim/board/board.h"
@@ -82,9 +83,12 @@ class KeyScript : public sim::KeySource {
   size_t next_ = 0;
   sim::Board* board_ = nullptr;
   sim::Nanos expectTimeout_ = 60 * sim::kSecond;
-  bool waiting_ = false;       // a timer (wait or reaction time) holds the script
-  uint64_t stepTimer_ = 0;     // the wait or reaction-time timer
-  uint64_t timeoutTimer_ = 0;  // the pending expect's time-out
+  bool waiting_ = false;    // a timer (wait or reaction time) holds the script
+  uint64_t stepTimer_ = 0;  // the wait or reaction-time timer
+  // The pending expect was last searched for at this video generation and
+  // not found: until the screen changes, searching again cannot find it.
+  std::optional<std::pair<size_t, uint64_t>> notFoundAt_;  // (step, generation)
+  uint64_t timeoutTimer_ = 0;                              // the pending expect's time-out
   // Since when the firmware has polled an empty keyboard with the script ended.
   std::optional<sim::Nanos> exhaustedSince_;
   // Shared with the board's hooks, which do nothing once the script is gone.

@@ -35,6 +35,9 @@ void Transcript::Attach(sim::Board& board) {
 
 void Transcript::Take(const std::string& reason) {
   if (board_ == nullptr) return;
+  const uint64_t generation = board_->video.Generation();
+  if (lookedAt_ == generation) return;
+  lookedAt_ = generation;
   const sim::TextPage& page = board_->video.Page(board_->video.ShownPage());
   if (page.Blank()) return;
   if (!screens_.empty() && SamePage(screens_.back().page, page)) return;

@@ -13,8 +13,8 @@ namespace tool {
 
 struct Screen {
   sim::Nanos time;
-  std::string reason;      // "clear", "key wait", "end"
-  sim::TextPage page;      // the shown page, characters and attributes
+  std::string reason;  // "clear", "key wait", "end"
+  sim::TextPage page;  // the shown page, characters and attributes
 };
 
 class Transcript {
@@ -33,6 +33,9 @@ class Transcript {
  private:
   sim::Board* board_ = nullptr;
   std::vector<Screen> screens_;
+  // The video generation of the last look: an unchanged screen gives the same
+  // answer, so the keyboard polls of a key wait do not compare it again.
+  std::optional<uint64_t> lookedAt_;
 };
 
 }  // namespace tool
