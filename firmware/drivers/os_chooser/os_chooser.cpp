@@ -87,7 +87,6 @@ uefi::Status DriverEntry(uefi::Handle imageHandle, uefi::SystemTable* systemTabl
   uefi::Status s = bs->InstallProtocolInterface(&handle, &kOptionRomPolicyProtocolGuid,
                                                 uefi::kNativeInterface, &gOptionRomPolicy);
   if (uefi::IsError(s)) return s;
-  gGlobals.policyHandle = handle;
 
   NotifyOnProtocol(&uefi::kLegacyBiosProtocolGuid, LegacyBiosStep,
                    &gGlobals.legacyBiosRegistration);

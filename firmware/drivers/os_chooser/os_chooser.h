@@ -23,7 +23,6 @@ struct DriverGlobals {
   uefi::BootServices* bootServices;
   uefi::RuntimeServices* runtimeServices;
   uint8_t romAllowed;
-  uefi::Handle policyHandle;
   void* legacyBiosRegistration;
   void* bootScreenRegistration;
 };

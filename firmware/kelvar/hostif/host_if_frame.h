@@ -34,11 +34,6 @@ constexpr uint16_t kHostIfClearedBytes = 3075;
 constexpr uint16_t kMaxTransferCap = 8167;
 constexpr uint8_t kHostIfVersionMismatch = 29;
 
-// Command groups: the top byte of a command code.
-constexpr uint32_t kHostIfInventoryGroup = 0x02000000;
-constexpr uint32_t kHostIfConfigGroup = 0x04000000;
-constexpr uint32_t kHostIfAssistGroup = 0x09000000;
-
 // Largest table chunk the coprocessor takes in one request; set at every
 // link open, capped at kMaxTransferCap.
 extern uint16_t maxTransferLength;

@@ -43,7 +43,6 @@ constexpr uint32_t CtlFree(uint32_t c) {
 
 // CorvexHeader: the first slot of every fragment.
 constexpr uint32_t kHeaderComplete = 1u << 31;
-constexpr uint32_t kHeaderMaxLength = 511;
 constexpr uint32_t CorvexHeader(uint8_t coprocessorAddress, uint8_t hostAddress) {
   return coprocessorAddress | static_cast<uint32_t>(hostAddress) << 8;
 }
