@@ -5,6 +5,8 @@
 
 namespace kelvar {
 
-int RunAssistanceWizard() { return 0; }
+int RunAssistanceWizard() {
+  return 0;
+}
 
 }  // namespace kelvar

@@ -5,6 +5,8 @@
 
 namespace kelvar {
 
-int ApplyUsbProvisioning(uint32_t) { return 0; }
+int ApplyUsbProvisioning(uint32_t) {
+  return 0;
+}
 
 }  // namespace kelvar
