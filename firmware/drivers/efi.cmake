@@ -14,6 +14,28 @@ if(NOT DEFINED KELVAR_EFI_FLAGS)
       -Os -Wall -Wextra -Wno-unused-parameter)
 endif()
 
+# Flags added to some files of the images, after the ones above:
+#  - the decoder's SSE2 kernels (files named *_sse2.cpp) are the only code
+#    compiled with vector registers; the driver runs them only after checking
+#    that the processor and the firmware allow them, so everything else keeps
+#    -mno-sse and the compiler never leaves vector state where the firmware
+#    does not expect it;
+#  - the decoder's files are compiled for speed rather than size.
+set(KELVAR_EFI_VECTOR_KERNEL_FLAGS -msse -msse2 -O2)
+set(KELVAR_EFI_SPEED_FLAGS -O2)
+
+# The extra flags of `src` (a path) in the images, into `out`.
+function(kelvar_efi_source_flags src out)
+  get_filename_component(name ${src} NAME)
+  if(name MATCHES "_sse2\\.cpp$")
+    set(${out} ${KELVAR_EFI_VECTOR_KERNEL_FLAGS} PARENT_SCOPE)
+  elseif(name STREQUAL "jpeg_decoder.cpp")
+    set(${out} ${KELVAR_EFI_SPEED_FLAGS} PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   set(KELVAR_EFI_CXX ${CMAKE_CXX_COMPILER})
 else()
@@ -42,11 +64,12 @@ function(kelvar_efi_image name)
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})
     string(REPLACE "/" "_" stem ${rel})
     set(obj ${CMAKE_CURRENT_BINARY_DIR}/${name}.efi.d/${stem}.obj)
+    kelvar_efi_source_flags(${src} extra)
     add_custom_command(
       OUTPUT ${obj}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/${name}.efi.d
-      COMMAND ${KELVAR_EFI_CXX} ${KELVAR_EFI_FLAGS} -std=c++20 -mno-stack-arg-probe ${includes}
-              -MD -MF ${obj}.d -c ${src} -o ${obj}
+      COMMAND ${KELVAR_EFI_CXX} ${KELVAR_EFI_FLAGS} ${extra} -std=c++20 -mno-stack-arg-probe
+              ${includes} -MD -MF ${obj}.d -c ${src} -o ${obj}
       DEPENDS ${src}
       DEPFILE ${obj}.d
       COMMAND_EXPAND_LISTS

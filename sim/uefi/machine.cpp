@@ -98,6 +98,10 @@ void Machine::Out(uint16_t port, uint32_t value, int bytes) {
 void Machine::Cpuid(uint32_t leaf, uint32_t, uint32_t out[4]) {
   out[0] = leaf == 0 ? 1 : 0;
   out[1] = out[2] = out[3] = 0;
+  if (leaf == 1) {
+    out[2] = cpuidLeaf1Ecx;
+    out[3] = cpuidLeaf1Edx;
+  }
 }
 
 }  // namespace sim::efi

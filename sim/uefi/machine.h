@@ -86,6 +86,7 @@ class Machine : public drivers::host::Machine {
   void WriteCr0(uint64_t value) override { cr0 = value; }
   uint64_t ReadCr3() override { return cr3; }
   void WriteCr3(uint64_t value) override { cr3 = value; }
+  uint64_t ReadCr4() override { return cr4; }
   void WriteBackInvalidate() override { ++cacheFlushes; }
   void SetInterrupts(bool enabled) override { interrupts = enabled; }
 
@@ -96,7 +97,12 @@ class Machine : public drivers::host::Machine {
   std::shared_ptr<Cmos> cmos = std::make_shared<Cmos>();
   std::shared_ptr<SuperIo> superIo = std::make_shared<SuperIo>();
   std::map<uint32_t, uint64_t> msrs;
-  uint64_t cr0 = 0x80000011, cr3 = 0x1000;
+  // A firmware that enabled SSE, as x86-64 UEFI firmware does: CR0 with PG,
+  // WP, NE, ET, MP and PE; CR4 with OSXMMEXCPT, OSFXSR, MCE, PAE and DE.
+  uint64_t cr0 = 0x80010033, cr3 = 0x1000, cr4 = 0x668;
+  // CPUID leaf 1: EDX with FPU, TSC, MSR, PAE, CX8, CMOV, FXSR, SSE and SSE2;
+  // ECX with SSE3 (bit 31, a hypervisor, is for tests to set).
+  uint32_t cpuidLeaf1Ecx = 0x00000001, cpuidLeaf1Edx = 0x07008171;
   int cacheFlushes = 0;
   bool interrupts = true;
 

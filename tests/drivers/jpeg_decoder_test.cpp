@@ -26,13 +26,15 @@ struct Decoded {
   std::vector<uint32_t> pixels;
 };
 
-Decoded Decode(const std::vector<uint8_t>& file) {
+Decoded Decode(const std::vector<uint8_t>& file,
+               os_chooser::JpegKernels kernels = os_chooser::kJpegKernelsPortable) {
   static JpegDecoder dec;
   Decoded d;
   // An exact-size copy, so a read past the end is caught by the sanitizer.
   std::vector<uint8_t> data(file);
   d.header = os_chooser::JpegReadHeader(&dec, data.data(), data.size());
   if (uefi::IsError(d.header)) return d;
+  dec.kernels = kernels;
   d.width = dec.width;
   d.height = dec.height;
   d.paddedWidth = os_chooser::JpegPaddedWidth(dec);
@@ -98,10 +100,10 @@ TEST_P(KernelsMatchReference, BothKernels) {
   auto file = ScaledQuantisers(ReadData(GetParam().file), GetParam().quantFactor);
   auto ref = reference::Decode(file);
   ASSERT_TRUE(ref.has_value());
-  for (bool portable : {true, false}) {
+  for (const drivers_test::KernelSet& set : drivers_test::DecoderKernels()) {
     static JpegDecoder dec;
     ASSERT_EQ(os_chooser::JpegReadHeader(&dec, file.data(), file.size()), uefi::kSuccess);
-    dec.portableOnly = portable;
+    dec.kernels = set.kernels;
     std::vector<uint32_t> pixels(ref->pixels.size(), 0);
     ASSERT_EQ(os_chooser::JpegDecodeScan(&dec, file.data(), file.size(),
                                          reinterpret_cast<uefi::BltPixel*>(pixels.data()),
@@ -110,7 +112,7 @@ TEST_P(KernelsMatchReference, BothKernels) {
     size_t mismatches = 0;
     for (size_t i = 0; i < pixels.size(); ++i)
       mismatches += pixels[i] != ref->pixels[i];
-    EXPECT_EQ(mismatches, 0u) << (portable ? "portable" : "vector");
+    EXPECT_EQ(mismatches, 0u) << set.name;
   }
 }
 
@@ -324,9 +326,11 @@ TEST(JpegDecoder, CodeMatchingNothingIsAnError) {
     file[i] = 0xFF;
     file[i + 1] = 0x00;
   }
-  Decoded d = Decode(file);
-  ASSERT_EQ(d.header, uefi::kSuccess);
-  EXPECT_EQ(d.scan, os_chooser::kJpegCorrupt);
+  for (const drivers_test::KernelSet& set : drivers_test::DecoderKernels()) {
+    Decoded d = Decode(file, set.kernels);
+    ASSERT_EQ(d.header, uefi::kSuccess);
+    EXPECT_EQ(d.scan, os_chooser::kJpegCorrupt) << set.name;
+  }
 }
 
 TEST(JpegDecoder, DataRunningPastTheEndIsAnError) {
@@ -335,9 +339,11 @@ TEST(JpegDecoder, DataRunningPastTheEndIsAnError) {
   size_t scan = ScanStart(file);
   for (size_t keep : {scan + 1, (scan + file.size()) / 2, file.size() - 40}) {
     std::vector<uint8_t> cut(file.begin(), file.begin() + keep);
-    Decoded d = Decode(cut);
-    ASSERT_EQ(d.header, uefi::kSuccess) << keep;
-    EXPECT_EQ(d.scan, os_chooser::kJpegCorrupt) << keep;
+    for (const drivers_test::KernelSet& set : drivers_test::DecoderKernels()) {
+      Decoded d = Decode(cut, set.kernels);
+      ASSERT_EQ(d.header, uefi::kSuccess) << keep;
+      EXPECT_EQ(d.scan, os_chooser::kJpegCorrupt) << keep << " " << set.name;
+    }
   }
 }
 
@@ -350,9 +356,12 @@ TEST(JpegDecoder, EveryPrefixEndsCleanly) {
     std::vector<uint8_t> cut(file.begin(), file.begin() + keep);
     cut.push_back(0xFF);
     cut.push_back(0xD9);
-    Decoded d = Decode(cut);
-    if (keep > scan + 4 && !uefi::IsError(d.header))
-      EXPECT_EQ(d.scan, os_chooser::kJpegCorrupt) << keep;
+    for (const drivers_test::KernelSet& set : drivers_test::DecoderKernels()) {
+      Decoded d = Decode(cut, set.kernels);
+      if (keep > scan + 4 && !uefi::IsError(d.header)) {
+        EXPECT_EQ(d.scan, os_chooser::kJpegCorrupt) << keep << " " << set.name;
+      }
+    }
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "drivers/os_chooser/jpeg_decoder.h"
 #include "jpeg_reference.h"
+#include "test_support.h"
 
 namespace {
 
@@ -218,10 +219,10 @@ TEST_P(ExtremeCoefficients, BothKernelsMatchTheReference) {
   std::vector<uint8_t> file = Writer(e.quant).Write(64, 32, Blocks(e.value, e.bigDc));
   auto ref = reference::Decode(file);
   ASSERT_TRUE(ref.has_value());
-  for (bool portable : {true, false}) {
+  for (const drivers_test::KernelSet& set : drivers_test::DecoderKernels()) {
     static os_chooser::JpegDecoder dec;
     ASSERT_EQ(os_chooser::JpegReadHeader(&dec, file.data(), file.size()), uefi::kSuccess);
-    dec.portableOnly = portable;
+    dec.kernels = set.kernels;
     std::vector<uint32_t> pixels(ref->pixels.size(), 0);
     ASSERT_EQ(os_chooser::JpegDecodeScan(&dec, file.data(), file.size(),
                                          reinterpret_cast<uefi::BltPixel*>(pixels.data()), 64, 32),
@@ -229,7 +230,7 @@ TEST_P(ExtremeCoefficients, BothKernelsMatchTheReference) {
     size_t mismatches = 0;
     for (size_t i = 0; i < pixels.size(); ++i)
       mismatches += pixels[i] != ref->pixels[i];
-    EXPECT_EQ(mismatches, 0u) << (portable ? "portable" : "vector");
+    EXPECT_EQ(mismatches, 0u) << set.name;
   }
 }
 

@@ -34,7 +34,9 @@ void CachesOff();
 void CachesOn();
 constexpr uint64_t kCr0CacheDisableBits = 0x60000000;
 
+uint64_t ReadCr0();
 uint64_t ReadCr3();
+uint64_t ReadCr4();
 void WriteCr3(uint64_t value);
 void EnableInterrupts();
 void DisableInterrupts();

@@ -2,6 +2,9 @@
 
 namespace drivers {
 
+// Forward copies and fills use the processor's string instructions, which
+// move whole cache lines at a time on every current x86-64 processor (the
+// pictures' pixel buffers are megabytes) and need no vector registers.
 void CopyMem(void* target, const void* source, size_t n) {
   auto* t = static_cast<uint8_t*>(target);
   auto* s = static_cast<const uint8_t*>(source);
@@ -12,14 +15,22 @@ void CopyMem(void* target, const void* source, size_t n) {
     }
     return;
   }
+#if defined(__x86_64__)
+  __asm__ volatile("rep movsb" : "+D"(t), "+S"(s), "+c"(n) : : "memory");
+#else
   for (size_t i = 0; i < n; ++i)
     t[i] = s[i];
+#endif
 }
 
 void FillMem(void* target, uint8_t value, size_t n) {
   auto* t = static_cast<uint8_t*>(target);
+#if defined(__x86_64__)
+  __asm__ volatile("rep stosb" : "+D"(t), "+c"(n) : "a"(value) : "memory");
+#else
   for (size_t i = 0; i < n; ++i)
     t[i] = value;
+#endif
 }
 
 int CompareMem(const void* a, const void* b, size_t n) {

@@ -1,6 +1,8 @@
 // Loading a picture: the raw section of a firmware-volume file, decoded into a
 // padded buffer, then copied into the surface at the picture's own size.
+#include "drivers/common/debug_text.h"
 #include "drivers/common/memory.h"
+#include "drivers/common/vector_state.h"
 #include "drivers/os_chooser/jpeg_decoder.h"
 #include "drivers/os_chooser/surface.h"
 #include "drivers/uefi/firmware_volume.h"
@@ -51,6 +53,29 @@ uefi::Status ReadPictureFile(uefi::BootServices* bs, const uefi::Guid* file, voi
   return result;
 }
 
+// The decoder's vector kernels where the processor and the firmware allow
+// them, the portable ones otherwise; the choice goes to the debug console.
+JpegKernels ChooseKernels(const JpegDecoder& dec) {
+  JpegKernels kernels = drivers::Sse2Usable() ? kJpegKernelsSse2 : kJpegKernelsPortable;
+  char line[96];
+  size_t n = 0;
+  auto put = [&](const char* text) {
+    for (; *text != 0 && n + 1 < sizeof(line); ++text)
+      line[n++] = *text;
+  };
+  char number[66];
+  put("os_chooser: picture ");
+  drivers::NumberToText(dec.width, 10, number);
+  put(number);
+  put("x");
+  drivers::NumberToText(dec.height, 10, number);
+  put(number);
+  put(kernels == kJpegKernelsSse2 ? ", SSE2 decoder kernels\n" : ", portable decoder kernels\n");
+  line[n] = 0;
+  drivers::DebugText(line);
+  return kernels;
+}
+
 }  // namespace
 
 uefi::Status EFIAPI SurfaceLoadPicture(Surface* self, const uefi::Guid* file) {
@@ -62,10 +87,12 @@ uefi::Status EFIAPI SurfaceLoadPicture(Surface* self, const uefi::Guid* file) {
 
   const auto* bytes = static_cast<const uint8_t*>(data);
   s = JpegReadHeader(&gDecoder, bytes, size);
-  if (uefi::IsError(s)) {
+  // Larger than the largest screen: never asked of the pool.
+  if (uefi::IsError(s) || !JpegFitsTheDriver(gDecoder)) {
     bs->FreePool(data);
     return uefi::kUnsupported;
   }
+  gDecoder.kernels = ChooseKernels(gDecoder);
   Surface padded;
   PrepareSurface(&padded, bs);
   s = padded.ops->Create(&padded, JpegPaddedWidth(gDecoder), JpegPaddedHeight(gDecoder));

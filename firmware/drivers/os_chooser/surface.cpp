@@ -17,8 +17,11 @@ uefi::Status EFIAPI Create(Surface* self, uint64_t width, uint64_t height) {
   self->pixels = nullptr;
   self->width = 0;
   self->height = 0;
+  // An empty surface has nothing to draw or copy from: refused here, so no
+  // operation ever meets a row length of zero.
+  if (width == 0 || height == 0) return uefi::kInvalidParameter;
   // Sizes whose byte count does not fit cannot be allocated either.
-  if (width != 0 && height > (UINT64_MAX / 4) / width) return uefi::kOutOfResources;
+  if (height > (UINT64_MAX / 4) / width) return uefi::kOutOfResources;
   uint64_t bytes = width * height * 4;
   void* buffer = nullptr;
   uefi::Status s = bs->AllocatePool(uefi::kBootServicesData, bytes, &buffer);
@@ -69,6 +72,7 @@ uefi::Status EFIAPI CopyFrom(Surface* self, const Surface* source, uint64_t sour
     return uefi::kInvalidParameter;
   // The rectangle is also cut to the source, so nothing is read outside it.
   uint64_t rowLength = sourceRowLength != 0 ? sourceRowLength : source->width;
+  if (rowLength == 0) return uefi::kInvalidParameter;  // a record filled by hand
   uint64_t sourceRows = source->width * source->height / rowLength;
   if (!Clip(sourceX, sourceY, rowLength, sourceRows, &width, &height))
     return uefi::kInvalidParameter;

@@ -90,8 +90,14 @@ void CachesOn() {
   host::M().WriteBackInvalidate();
 }
 
+uint64_t ReadCr0() {
+  return host::M().ReadCr0();
+}
 uint64_t ReadCr3() {
   return host::M().ReadCr3();
+}
+uint64_t ReadCr4() {
+  return host::M().ReadCr4();
 }
 void WriteCr3(uint64_t value) {
   host::M().WriteCr3(value);

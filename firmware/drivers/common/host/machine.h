@@ -20,6 +20,7 @@ class Machine {
   virtual void WriteCr0(uint64_t value) = 0;
   virtual uint64_t ReadCr3() = 0;
   virtual void WriteCr3(uint64_t value) = 0;
+  virtual uint64_t ReadCr4() = 0;
   virtual void WriteBackInvalidate() = 0;
   virtual void SetInterrupts(bool enabled) = 0;
 };

@@ -70,7 +70,7 @@ void Cpuid(uint32_t leaf, uint32_t* eax, uint32_t* ebx, uint32_t* ecx, uint32_t*
   if (edx != nullptr) *edx = d;
 }
 
-static uint64_t ReadCr0() {
+uint64_t ReadCr0() {
   uint64_t v;
   __asm__ volatile("mov %%cr0, %0" : "=r"(v));
   return v;
@@ -95,6 +95,11 @@ void CachesOn() {
 uint64_t ReadCr3() {
   uint64_t v;
   __asm__ volatile("mov %%cr3, %0" : "=r"(v));
+  return v;
+}
+uint64_t ReadCr4() {
+  uint64_t v;
+  __asm__ volatile("mov %%cr4, %0" : "=r"(v));
   return v;
 }
 void WriteCr3(uint64_t value) {

@@ -1,6 +1,6 @@
-// Vector kernels of the JPEG decoder for x86-64 hosts with AVX2, included by
-// jpeg_decoder.cpp. They compute exactly what the portable kernels compute;
-// the firmware build (no vector registers) compiles none of this.
+// Vector kernels of the JPEG decoder for x86-64 hosts with AVX2 (host builds
+// only: the tools and tests run them; the driver image does not carry them).
+// They compute exactly what the portable kernels compute.
 //
 // Transform in 32-bit lanes. Each product of the transform is v * k >> 14
 // with k <= 41990. Following every intermediate value of the row pass and
@@ -16,21 +16,20 @@
 // of such a block are below 6.98 x 2^13 + 27 < 2^16 in magnitude (largest
 // output weight sum 6.98, rounding at most 27), which keeps the colour terms'
 // products (largest factor 28190 + 5638 / 8) below 2^31 as well.
-#if KELVAR_JPEG_AVX2
+#include <immintrin.h>
 
-namespace {
+#include "drivers/os_chooser/jpeg_decoder_internal.h"
+#include "drivers/os_chooser/jpeg_kernels.h"
 
 #define KELVAR_AVX2 __attribute__((target("avx2,bmi,bmi2")))
+#define KELVAR_JPEG_STORE_TARGET KELVAR_AVX2
+#include "drivers/os_chooser/jpeg_store_vector.h"
+
+namespace os_chooser {
+namespace {
 
 constexpr int32_t kVectorLimit = 1 << 13;   // |coefficient| bound of the 32-bit transform
 constexpr int32_t kNarrowOutput = 1 << 16;  // |sample| bound of the 32-bit colour terms
-
-// Zig-zag position -> transposed position (column * 8 + row), so that the
-// row pass runs down the lanes without a transpose.
-constexpr uint8_t kZigZagToTransposed[64] = {
-    0,  8,  1,  2,  9,  16, 24, 17, 10, 3,  4,  11, 18, 25, 32, 40, 33, 26, 19, 12, 5,  6,
-    13, 20, 27, 34, 41, 48, 56, 49, 42, 35, 28, 21, 14, 7,  15, 22, 29, 36, 43, 50, 57, 58,
-    51, 44, 37, 30, 23, 31, 38, 45, 52, 59, 60, 53, 46, 39, 47, 54, 61, 62, 55, 63};
 
 KELVAR_AVX2 inline __m256i MulK(__m256i v, int32_t k) {
   return _mm256_srai_epi32(_mm256_mullo_epi32(v, _mm256_set1_epi32(k)), 14);
@@ -176,82 +175,12 @@ KELVAR_AVX2 inline void ChromaTermsVector(const __m256i* cb, const __m256i* cr, 
   }
 }
 
-// 16 pixels from 16-bit blue, green and red sums: each clamped to 0..255
-// (packus does exactly that to a signed 16-bit value), reserved byte 0.
-KELVAR_AVX2 inline void Store16(uint32_t* out, __m128i b0, __m128i b1, __m128i g0, __m128i g1,
-                                __m128i r0, __m128i r1) {
-  __m128i b = _mm_packus_epi16(b0, b1), g = _mm_packus_epi16(g0, g1), r = _mm_packus_epi16(r0, r1),
-          zero = _mm_setzero_si128();
-  __m128i bgLo = _mm_unpacklo_epi8(b, g), bgHi = _mm_unpackhi_epi8(b, g);
-  __m128i rLo = _mm_unpacklo_epi8(r, zero), rHi = _mm_unpackhi_epi8(r, zero);
-  auto* o = reinterpret_cast<__m128i*>(out);
-  _mm_storeu_si128(o, _mm_unpacklo_epi16(bgLo, rLo));
-  _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(bgLo, rLo));
-  _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(bgHi, rHi));
-  _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(bgHi, rHi));
-}
+}  // namespace
 
-// A whole unit inside the buffer: 16x16 pixels with 2x2 chrominance (sub) or
-// 8x8 with 1x1, rows `rowLength` apart.
-KELVAR_AVX2 inline void PutUnitVector(const int16_t* lum, bool sub, const int16_t* tr,
-                                      const int16_t* tg, const int16_t* tb, uint32_t* out,
-                                      uint64_t rowLength) {
-  if (sub) {
-    for (int y = 0; y < 16; ++y, out += rowLength) {
-      __m128i y0 = _mm_load_si128(reinterpret_cast<const __m128i*>(lum + 16 * y));
-      __m128i y1 = _mm_load_si128(reinterpret_cast<const __m128i*>(lum + 16 * y + 8));
-      int c = (y >> 1) * 8;
-      __m128i r = _mm_load_si128(reinterpret_cast<const __m128i*>(tr + c));
-      __m128i g = _mm_load_si128(reinterpret_cast<const __m128i*>(tg + c));
-      __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(tb + c));
-      Store16(
-          out, _mm_add_epi16(y0, _mm_unpacklo_epi16(b, b)),
-          _mm_add_epi16(y1, _mm_unpackhi_epi16(b, b)), _mm_add_epi16(y0, _mm_unpacklo_epi16(g, g)),
-          _mm_add_epi16(y1, _mm_unpackhi_epi16(g, g)), _mm_add_epi16(y0, _mm_unpacklo_epi16(r, r)),
-          _mm_add_epi16(y1, _mm_unpackhi_epi16(r, r)));
-    }
-    return;
-  }
-  // 4:4:4: rows of 8.
-  __m128i zero = _mm_setzero_si128();
-  for (int y = 0; y < 8; ++y, out += rowLength) {
-    __m128i yy = _mm_load_si128(reinterpret_cast<const __m128i*>(lum + 8 * y));
-    auto channel = [&](const int16_t* t) {
-      __m128i v = _mm_add_epi16(yy, _mm_load_si128(reinterpret_cast<const __m128i*>(t + 8 * y)));
-      return _mm_packus_epi16(v, v);
-    };
-    __m128i bg = _mm_unpacklo_epi8(channel(tb), channel(tg));
-    __m128i r0 = _mm_unpacklo_epi8(channel(tr), zero);
-    auto* o = reinterpret_cast<__m128i*>(out);
-    _mm_storeu_si128(o, _mm_unpacklo_epi16(bg, r0));
-    _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(bg, r0));
-  }
-}
-
-inline uint32_t Channel16(int16_t y, int16_t term) {
-  int32_t v = static_cast<int16_t>(static_cast<uint16_t>(y + term));
-  return static_cast<uint32_t>(v < 0 ? 0 : v > 255 ? 255 : v);
-}
-
-// A unit that reaches past the buffer: pixel by pixel, clipped.
-inline void PutUnitClipped(const int16_t* lum, int size, int shift, const int16_t* tr,
-                           const int16_t* tg, const int16_t* tb, uint32_t* pixels,
-                           uint64_t rowLength, uint64_t rows, uint64_t x, uint64_t y) {
-  if (x >= rowLength || y >= rows) return;
-  uint64_t w = rowLength - x < static_cast<uint64_t>(size) ? rowLength - x : size;
-  uint64_t h = rows - y < static_cast<uint64_t>(size) ? rows - y : size;
-  for (uint64_t j = 0; j < h; ++j) {
-    uint32_t* out = pixels + (y + j) * rowLength + x;
-    for (uint64_t i = 0; i < w; ++i) {
-      int16_t yy = lum[j * size + i];
-      size_t c = (j >> shift) * 8 + (i >> shift);
-      out[i] = Channel16(yy, tb[c]) | Channel16(yy, tg[c]) << 8 | Channel16(yy, tr[c]) << 16;
-    }
-  }
-}
-
-KELVAR_AVX2 uefi::Status DecodeScanAvx2(JpegDecoder* dec, BitReader r, uint32_t* out,
-                                        uint64_t rowLength, uint64_t rows) {
+KELVAR_AVX2 uefi::Status JpegScanAvx2(const JpegDecoder* dec, const uint8_t* start,
+                                      const uint8_t* end, uint32_t* out, uint64_t rowLength,
+                                      uint64_t rows) {
+  BitReader r{start, end, 0, 0, 0};
   alignas(32) int32_t block[64] = {};
   alignas(32) int16_t lum[256];  // the unit's luminance (low 16 bits), 8 or 16 a row
   alignas(16) int16_t tr[64], tg[64], tb[64];
@@ -295,6 +224,4 @@ KELVAR_AVX2 uefi::Status DecodeScanAvx2(JpegDecoder* dec, BitReader r, uint32_t*
   return uefi::kSuccess;
 }
 
-}  // namespace
-
-#endif
+}  // namespace os_chooser
