@@ -311,6 +311,51 @@ TEST(JpegDecoder, RefusesBrokenHeaders) {
   EXPECT_EQ(Decode(extra).header, uefi::kUnsupported);
 }
 
+// Frame headers the scan decoder cannot follow: another sample precision,
+// component count or layout of components. Each is refused by the header
+// pass rather than decoded wrongly or found broken later in the scan.
+struct FrameEdit {
+  const char* name;
+  void (*edit)(std::vector<uint8_t>& frame);  // the segment from its 0xFF
+};
+
+class RefusedFrames : public testing::TestWithParam<FrameEdit> {};
+
+TEST_P(RefusedFrames, AsUnsupported) {
+  auto file = ReadData("photo_100x50_444.jpg");
+  ASSERT_EQ(Decode(file).scan, uefi::kSuccess);
+  Segments s = Split(file);
+  std::vector<uint8_t> out;
+  for (auto& seg : s.before) {
+    if (seg.size() > 1 && seg[1] == 0xC0) {
+      GetParam().edit(seg);
+      size_t len = seg.size() - 2;
+      seg[2] = static_cast<uint8_t>(len >> 8);
+      seg[3] = static_cast<uint8_t>(len);
+    }
+    out.insert(out.end(), seg.begin(), seg.end());
+  }
+  out.insert(out.end(), s.rest.begin(), s.rest.end());
+  EXPECT_EQ(Decode(out).header, uefi::kUnsupported);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, RefusedFrames,
+    testing::Values(FrameEdit{"TwelveBit", [](std::vector<uint8_t>& f) { f[4] = 12; }},
+                    FrameEdit{"Components255", [](std::vector<uint8_t>& f) { f[9] = 255; }},
+                    // A fourth component (as in CMYK files), sampled 1x1.
+                    FrameEdit{"FourComponents",
+                              [](std::vector<uint8_t>& f) {
+                                f[9] = 4;
+                                f.insert(f.end(), {4, 0x11, 1});
+                              }},
+                    FrameEdit{"TwoComponents",
+                              [](std::vector<uint8_t>& f) {
+                                f[9] = 2;
+                                f.resize(f.size() - 3);
+                              }}),
+    [](const testing::TestParamInfo<FrameEdit>& i) { return std::string(i.param.name); });
+
 size_t ScanStart(const std::vector<uint8_t>& f) {
   for (size_t i = 0; i + 1 < f.size(); ++i) {
     if (f[i] == 0xFF && f[i + 1] == 0xDA) return i + 14;

@@ -75,6 +75,22 @@ TEST_F(Surfaces, RectanglesOutsideAreRefusedAndDrawNothing) {
       ASSERT_EQ(At(s, x, y), 0u);
 }
 
+TEST_F(Surfaces, EmptySurfacesAreRefusedAtCreationAndNeverDivideACopy) {
+  for (auto [w, h] : {std::pair<uint64_t, uint64_t>{0, 5}, {5, 0}, {0, 0}}) {
+    Surface& s = Make(0, 0);
+    EXPECT_EQ(s.ops->Create(&s, w, h), uefi::kInvalidParameter) << w << "x" << h;
+    EXPECT_EQ(s.pixels, nullptr);
+    EXPECT_EQ(s.width, 0u);
+  }
+  // A record that claims pixels at width 0 (filled by hand): refused, not a
+  // division by zero.
+  Surface& target = Make(4, 4);
+  Surface& source = Make(2, 2);
+  Surface handMade = source;
+  handMade.width = 0;
+  EXPECT_EQ(target.ops->CopyFrom(&target, &handMade, 0, 0, 0, 0, 1, 1, 0), uefi::kInvalidParameter);
+}
+
 TEST_F(Surfaces, CopyIsCutToTargetAndSource) {
   Surface& big = Make(8, 8);
   Surface& small = Make(3, 2);
@@ -137,13 +153,22 @@ struct LoadFailure {
   uefi::Status expected;
 };
 
+// A test picture; "broken:" before the name cuts its coded data short.
+std::vector<uint8_t> Picture(const std::string& name) {
+  const std::string broken = "broken:";
+  if (name.rfind(broken, 0) != 0) return ReadData(name);
+  auto file = ReadData(name.substr(broken.size()));
+  file.resize(file.size() * 2 / 3);
+  return file;
+}
+
 class PictureFailures : public Surfaces, public testing::WithParamInterface<LoadFailure> {};
 
 TEST_P(PictureFailures, LeaveTheSurfaceEmptyAndFreeEverything) {
   const LoadFailure& c = GetParam();
   if (c.volume) {
     std::map<uefi::Guid, std::vector<uint8_t>, sim::efi::GuidLess> files;
-    if (c.file != nullptr) files[os_chooser::kPictureOption2] = ReadData(c.file);
+    if (c.file != nullptr) files[os_chooser::kPictureOption2] = Picture(c.file);
     env->AddFirmwareVolume(files);
   }
   env->FailVolumeReads(c.volumeStatus);
@@ -163,8 +188,16 @@ INSTANTIATE_TEST_SUITE_P(
                     uefi::kBufferTooSmall},
         LoadFailure{"Progressive", true, "photo_100x50_progressive.jpg", 0, 0, uefi::kUnsupported},
         // Allocations: 1 handle buffer, 2 section data, 3 padded pixels, 4 surface pixels.
-        LoadFailure{"NoPaddedBuffer", true, "option2.jpg", 0, 3, uefi::kOutOfResources},
-        LoadFailure{"NoSurfaceBuffer", true, "option2.jpg", 0, 4, uefi::kOutOfResources}),
+        LoadFailure{"NoPaddedBuffer", true, "photo_100x50_420.jpg", 0, 3, uefi::kOutOfResources},
+        LoadFailure{"NoSurfaceBuffer", true, "photo_100x50_420.jpg", 0, 4, uefi::kOutOfResources},
+        // 640 x 240 needs no padding: 3 is the surface, decoded in place.
+        LoadFailure{"NoSurfaceBufferInPlace", true, "option2.jpg", 0, 3, uefi::kOutOfResources},
+        LoadFailure{"BrokenDataInPlace", true, "broken:option2.jpg", 0, 0,
+                    os_chooser::kJpegCorrupt},
+        LoadFailure{"BrokenDataPadded", true, "broken:photo_100x50_420.jpg", 0, 0,
+                    os_chooser::kJpegCorrupt},
+        LoadFailure{"LargerThanTheLargestScreen", true, "claims_65535x65535.jpg", 0, 0,
+                    uefi::kUnsupported}),
     [](const testing::TestParamInfo<LoadFailure>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -10,7 +10,7 @@
 namespace drivers {
 
 constexpr uint16_t kDebugConsolePort = 0x402;
-constexpr uint8_t kDebugConsolePresent = 0xE9;  // what the port reads when it is there
+constexpr uint8_t kDebugConsolePresent = 0xE9;   // what the port reads when it is there
 constexpr uint32_t kCpuidHypervisor = 1u << 31;  // leaf 1, ECX
 
 // Writes `text` (NUL-terminated) to the debug console when there is one.

@@ -331,8 +331,8 @@ inline uint32_t Channel(uint32_t y, uint32_t term) {
 // Writes a unit of `size` x `size` luminance values (rows `size` apart) with
 // the chrominance terms of 8x8 samples, each covering 1 << shift pixels
 // square, at (x, y) of the pixel buffer, clipped to it.
-inline void PutUnit(const int32_t* lum, int size, const ChromaTerms& terms, int shift, uint32_t* pixels,
-             uint64_t rowLength, uint64_t rows, uint64_t x, uint64_t y) {
+inline void PutUnit(const int32_t* lum, int size, const ChromaTerms& terms, int shift,
+                    uint32_t* pixels, uint64_t rowLength, uint64_t rows, uint64_t x, uint64_t y) {
   if (x >= rowLength || y >= rows) return;
   uint64_t w = rowLength - x < static_cast<uint64_t>(size) ? rowLength - x : size;
   uint64_t h = rows - y < static_cast<uint64_t>(size) ? rows - y : size;

@@ -105,7 +105,7 @@ inline void Transpose8(__m128i* v) {
 // v[column] holds that column's coefficient of each row. False when a
 // coefficient lies outside the 16-bit transform's range (the lanes are then
 // saturated and must not be used). The block itself is left as it is.
-inline bool Narrow(const int32_t* t, uint32_t acRows, __m128i* v) {
+__attribute__((always_inline)) inline bool Narrow(const int32_t* t, uint32_t acRows, __m128i* v) {
   if (acRows == 0) {
     uint32_t dc = static_cast<uint32_t>(t[0] - kLaneLow);
     return dc < static_cast<uint32_t>(kLaneSpan);
@@ -125,7 +125,8 @@ inline bool Narrow(const int32_t* t, uint32_t acRows, __m128i* v) {
 
 // The 2-D transform of a narrow block (as Narrow loaded it) into out[row],
 // eight 16-bit outputs each, no bias.
-inline void InverseDct16(const int32_t* t, uint32_t acRows, __m128i* v, __m128i* out) {
+__attribute__((always_inline)) inline void InverseDct16(const int32_t* t, uint32_t acRows,
+                                                        __m128i* v, __m128i* out) {
   if (acRows == 0) {
     __m128i dc = _mm_set1_epi16(static_cast<int16_t>(DcOnlyValue(t[0])));
     for (int i = 0; i < 8; ++i)
@@ -139,7 +140,7 @@ inline void InverseDct16(const int32_t* t, uint32_t acRows, __m128i* v, __m128i*
     out[i] = v[i];
 }
 
-inline void Clear(int32_t* t, uint32_t acRows) {
+__attribute__((always_inline)) inline void Clear(int32_t* t, uint32_t acRows) {
   if (acRows == 0) {
     t[0] = 0;
     return;
@@ -150,12 +151,12 @@ inline void Clear(int32_t* t, uint32_t acRows) {
 }
 
 // The three chrominance terms of one row of eight samples (low 16 bits).
-inline void TermsRow(__m128i cb, __m128i cr, int16_t* tr, int16_t* tg, int16_t* tb) {
+__attribute__((always_inline)) inline void TermsRow(__m128i cb, __m128i cr, int16_t* tr,
+                                                    int16_t* tg, int16_t* tb) {
   _mm_store_si128(reinterpret_cast<__m128i*>(tr), Mul16(cr, 23400));
   // -Cb * 5638 - Cr * 11700 in 32 bits, then shifted.
-  __m128i kg = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint16_t>(-5638) |
-                                                   static_cast<uint32_t>(static_cast<uint16_t>(-11700))
-                                                       << 16));
+  __m128i kg = _mm_set1_epi32(static_cast<int32_t>(
+      static_cast<uint16_t>(-5638) | static_cast<uint32_t>(static_cast<uint16_t>(-11700)) << 16));
   __m128i g0 = _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(cb, cr), kg), 14);
   __m128i g1 = _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(cb, cr), kg), 14);
   _mm_store_si128(reinterpret_cast<__m128i*>(tg), _mm_packs_epi32(g0, g1));

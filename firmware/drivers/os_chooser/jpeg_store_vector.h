@@ -17,8 +17,8 @@ namespace {
 
 // 16 pixels from 16-bit blue, green and red sums: each clamped to 0..255
 // (packus does exactly that to a signed 16-bit value), reserved byte 0.
-KELVAR_JPEG_STORE_TARGET inline void Store16(uint32_t* out, __m128i b0, __m128i b1, __m128i g0, __m128i g1,
-                                __m128i r0, __m128i r1) {
+KELVAR_JPEG_STORE_TARGET inline void Store16(uint32_t* out, __m128i b0, __m128i b1, __m128i g0,
+                                             __m128i g1, __m128i r0, __m128i r1) {
   __m128i b = _mm_packus_epi16(b0, b1), g = _mm_packus_epi16(g0, g1), r = _mm_packus_epi16(r0, r1),
           zero = _mm_setzero_si128();
   __m128i bgLo = _mm_unpacklo_epi8(b, g), bgHi = _mm_unpackhi_epi8(b, g);
@@ -33,8 +33,8 @@ KELVAR_JPEG_STORE_TARGET inline void Store16(uint32_t* out, __m128i b0, __m128i 
 // A whole unit inside the buffer: 16x16 pixels with 2x2 chrominance (sub) or
 // 8x8 with 1x1, rows `rowLength` apart.
 KELVAR_JPEG_STORE_TARGET inline void PutUnitVector(const int16_t* lum, bool sub, const int16_t* tr,
-                                      const int16_t* tg, const int16_t* tb, uint32_t* out,
-                                      uint64_t rowLength) {
+                                                   const int16_t* tg, const int16_t* tb,
+                                                   uint32_t* out, uint64_t rowLength) {
   if (sub) {
     for (int y = 0; y < 16; ++y, out += rowLength) {
       __m128i y0 = _mm_load_si128(reinterpret_cast<const __m128i*>(lum + 16 * y));

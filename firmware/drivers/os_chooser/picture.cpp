@@ -93,6 +93,18 @@ uefi::Status EFIAPI SurfaceLoadPicture(Surface* self, const uefi::Guid* file) {
     return uefi::kUnsupported;
   }
   gDecoder.kernels = ChooseKernels(gDecoder);
+  // A picture whose sides are already multiples of 16 needs no padding: its
+  // padded buffer would be the surface itself, so it is decoded in place
+  // (the same pixels, half the memory, no copy).
+  if (JpegPaddedWidth(gDecoder) == gDecoder.width &&
+      JpegPaddedHeight(gDecoder) == gDecoder.height) {
+    s = self->ops->Create(self, gDecoder.width, gDecoder.height);
+    if (!uefi::IsError(s))
+      s = JpegDecodeScan(&gDecoder, bytes, size, self->pixels, self->width, self->height);
+    if (uefi::IsError(s)) self->ops->Free(self);
+    bs->FreePool(data);
+    return s;
+  }
   Surface padded;
   PrepareSurface(&padded, bs);
   s = padded.ops->Create(&padded, JpegPaddedWidth(gDecoder), JpegPaddedHeight(gDecoder));
