@@ -35,12 +35,16 @@ MARK = [(230, 90, 60), (70, 200, 90), (60, 120, 230)]
 class Qemu:
     def __init__(self, fat_dir, work, ovmf):
         self.monitor_path = os.path.join(work, "monitor.sock")
+        # QEMU's debug console at OVMF's port: the drivers' own diagnostic
+        # lines (which decoder kernels ran) land here.
+        self.debugcon_path = os.path.join(work, "debugcon.log")
         self.serial = []
         self.lock = threading.Lock()
         cmd = ["qemu-system-x86_64", "-machine", "q35,accel=" + os.environ.get("KELVAR_QEMU_ACCEL", "tcg"), "-m", "256",
                "-bios", ovmf, "-display", "none", "-vga", "std", "-nic", "none",
                "-drive", "format=raw,file=fat:rw:" + fat_dir,
                "-serial", "stdio", "-monitor", "unix:%s,server,nowait" % self.monitor_path,
+               "-debugcon", "file:" + self.debugcon_path, "-global", "isa-debugcon.iobase=0x402",
                "-no-reboot"]
         self.proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                      stderr=subprocess.STDOUT)
@@ -57,6 +61,13 @@ class Qemu:
                 break
             with self.lock:
                 self.serial.append(chunk)
+
+    def debug_text(self):
+        try:
+            with open(self.debugcon_path, "rb") as f:
+                return f.read().decode("latin-1").replace("\r", "")
+        except OSError:
+            return ""
 
     def text(self):
         with self.lock:
@@ -296,6 +307,17 @@ def run(args, qemu, work, deadline):
         else:
             print("FAILED: " + what)
             good = False
+    # The pictures were decoded with the SSE2 kernels: OVMF enables SSE, and
+    # the driver says on the debug console which kernels its check chose.
+    kernels = re.findall(r"os_chooser: picture (\d+x\d+), (\S+) decoder kernels",
+                         qemu.debug_text())
+    for size, which in kernels:
+        print("decoder: picture %s with the %s kernels" % (size, which))
+    if len(kernels) == 4 and all(which == "SSE2" for _, which in kernels):
+        print("ok: the four pictures were decoded with the SSE2 kernels")
+    else:
+        print("FAILED: the four pictures were not all decoded with the SSE2 kernels")
+        good = False
     if script_entries_right(text):
         print("ok: the script entries are the device-7 update in order")
     else:
