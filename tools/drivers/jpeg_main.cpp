@@ -8,10 +8,6 @@
 #include "png_file.h"
 #include "status_text.h"
 
-namespace {
-constexpr uint64_t kMostPixels = 1ull << 28;  // 1 GiB of 32-bit pixels
-}
-
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::cerr << "usage: kelvar-jpeg IN.jpg OUT.png\n";
@@ -33,10 +29,10 @@ int main(int argc, char** argv) {
   }
   uint64_t pw = os_chooser::JpegPaddedWidth(dec), ph = os_chooser::JpegPaddedHeight(dec);
   // The header may claim up to 65535 x 65535 pixels (16 GiB of buffer); the
-  // driver's pool would refuse such a picture, and so does the tool.
-  if (pw * ph > kMostPixels) {
+  // driver refuses pictures above its limit, and so does the tool.
+  if (!os_chooser::JpegFitsTheDriver(dec)) {
     std::cerr << "kelvar-jpeg: " << dec.width << "x" << dec.height
-              << " is too large to decode here\n";
+              << " is too large: the driver decodes at most 7680x4320 pixels\n";
     return 1;
   }
   std::vector<uint32_t> padded(pw * ph, 0);

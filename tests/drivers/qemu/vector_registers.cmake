@@ -1,0 +1,28 @@
+# Fails when an object of an EFI image other than a decoder kernel (named
+# *_sse2) uses vector registers: only the kernels may, and only after the
+# driver's check. Run: cmake -DOBJDUMP=... -DDIR=<image>.efi.d
+# [-DKERNELS=ON when the image must carry them] -P this file.
+file(GLOB objects ${DIR}/*.obj)
+if(NOT objects)
+  message(FATAL_ERROR "no objects in ${DIR}")
+endif()
+set(kernels 0)
+foreach(obj ${objects})
+  execute_process(COMMAND ${OBJDUMP} -d ${obj} OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${OBJDUMP} failed on ${obj}")
+  endif()
+  string(REGEX MATCH "%[xy]mm[0-9]+" vector "${listing}")
+  get_filename_component(name ${obj} NAME)
+  if(name MATCHES "_sse2\\.cpp\\.obj$")
+    if(vector)
+      math(EXPR kernels "${kernels} + 1")
+    endif()
+  elseif(vector)
+    message(FATAL_ERROR "${name} uses vector registers (${vector}) outside the decoder kernels")
+  endif()
+endforeach()
+if(KERNELS AND kernels EQUAL 0)
+  message(FATAL_ERROR "no decoder kernel with vector registers in ${DIR}")
+endif()
+message(STATUS "vector registers in ${kernels} decoder kernel object(s) and nowhere else")
