@@ -246,37 +246,14 @@ namespace {
 uefi::Status DecodeScanPortable(const JpegDecoder* dec, BitReader r, uint32_t* out,
                                 uint64_t rowLength, uint64_t rows) {
   int32_t block[64] = {};
-  int32_t lum[256];  // the unit's luminance, 8 or 16 values a row
-  int32_t cb[64], cr[64];
-  ChromaTerms terms;
   int32_t predictor[3] = {0, 0, 0};
-  const HuffmanTable& lumDc = dec->huff[0];
-  const HuffmanTable& chrDc = dec->huff[1];
-  const HuffmanTable& lumAc = dec->huff[2];
-  const HuffmanTable& chrAc = dec->huff[3];
-
-  bool sub = dec->layout == kLayout420;
-  int unit = sub ? 16 : 8;
+  int unit = dec->layout == kLayout420 ? 16 : 8;
   uint64_t across = (dec->width + unit - 1) / unit;
   uint64_t down = (dec->height + unit - 1) / unit;
-  uint32_t ac;
   for (uint64_t uy = 0; uy < down; ++uy) {
     for (uint64_t ux = 0; ux < across; ++ux) {
-      // Luminance blocks: upper left, upper right, lower left, lower right.
-      for (int b = 0; b < (sub ? 4 : 1); ++b) {
-        if (!DecodeBlock(r, lumDc, lumAc, dec->quant[0], kZigZagToNatural, &predictor[0], block,
-                         &ac))
-          return kJpegCorrupt;
-        InverseDct(block, ac | 1, lum + (b >> 1) * 8 * unit + (b & 1) * 8, unit, 128);
-      }
-      if (!DecodeBlock(r, chrDc, chrAc, dec->quant[1], kZigZagToNatural, &predictor[1], block, &ac))
+      if (!DecodeUnitPortable(r, dec, predictor, block, out, rowLength, rows, ux * unit, uy * unit))
         return kJpegCorrupt;
-      InverseDct(block, ac | 1, cb, 8, 0);
-      if (!DecodeBlock(r, chrDc, chrAc, dec->quant[1], kZigZagToNatural, &predictor[2], block, &ac))
-        return kJpegCorrupt;
-      InverseDct(block, ac | 1, cr, 8, 0);
-      Terms(cb, cr, &terms);
-      PutUnit(lum, unit, terms, sub ? 1 : 0, out, rowLength, rows, ux * unit, uy * unit);
     }
   }
   return uefi::kSuccess;

@@ -110,11 +110,20 @@ constexpr int64_t kDcLimit = 1 << 20;
 // block with only its DC value.
 // Always inlined: the reader then stays in registers across the block. With
 // kRowMask false *acRows only tells whether there is any AC coefficient.
-template <bool kRowMask = true>
+//
+// 16-bit blocks (Coef int16_t) are for the vector kernels: each value is
+// stored in 16 bits, and *spread gets the OR of every value stored plus
+// kSpreadBias, so (*spread & ~(2 * kSpreadBias - 1)) == 0 exactly when all of
+// them lie in [-kSpreadBias, kSpreadBias) and were stored whole.
+constexpr int32_t kSpreadBias = 2048;
+template <bool kRowMask = true, typename Coef = int32_t>
 __attribute__((always_inline)) inline bool DecodeBlock(BitReader& r, const HuffmanTable& dc,
                                                        const HuffmanTable& ac, const uint8_t* quant,
                                                        const uint8_t* order, int32_t* predictor,
-                                                       int32_t* block, uint32_t* acRows) {
+                                                       Coef* block, uint32_t* acRows,
+                                                       uint32_t* spread = nullptr) {
+  constexpr bool kNarrow = sizeof(Coef) == 2;
+  uint32_t spreadBits = 0;
   // A symbol and its value take at most 16 + 16 bits.
   if (r.bits < 32) r.Refill();
   int32_t diff;
@@ -134,9 +143,11 @@ __attribute__((always_inline)) inline bool DecodeBlock(BitReader& r, const Huffm
   // Valid data keeps |DC x quantiser| below 2^19; the bound keeps every sum of
   // the inverse DCT inside 32 bits whatever the data says.
   int64_t dcValue = static_cast<int64_t>(*predictor) * quant[0];
-  block[0] = static_cast<int32_t>(dcValue < -kDcLimit  ? -kDcLimit
-                                  : dcValue > kDcLimit ? kDcLimit
-                                                       : dcValue);
+  int32_t dcStored = static_cast<int32_t>(dcValue < -kDcLimit  ? -kDcLimit
+                                          : dcValue > kDcLimit ? kDcLimit
+                                                               : dcValue);
+  block[0] = static_cast<Coef>(dcStored);
+  if constexpr (kNarrow) spreadBits = static_cast<uint32_t>(dcStored + kSpreadBias);
   uint32_t rowBits = 0;
   for (int k = 1; k < 64; ++k) {
     if (r.bits < 32) r.Refill();
@@ -148,7 +159,9 @@ __attribute__((always_inline)) inline bool DecodeBlock(BitReader& r, const Huffm
       k += (fast >> 8) & 15;
       if (k > 63) return false;
       int pos = order[k];
-      block[pos] = (fast >> 16) * quant[k];
+      int32_t v = (fast >> 16) * quant[k];
+      block[pos] = static_cast<Coef>(v);
+      if constexpr (kNarrow) spreadBits |= static_cast<uint32_t>(v + kSpreadBias);
       rowBits |= kRowMask ? 1u << (pos >> 3) : 1u;
       continue;
     }
@@ -159,10 +172,13 @@ __attribute__((always_inline)) inline bool DecodeBlock(BitReader& r, const Huffm
     int size = sym & 15;
     if (k > 63 || size > kMaxAcSize) return false;
     int pos = order[k];
-    block[pos] = ReceiveExtend(r, size) * quant[k];
+    int32_t v = ReceiveExtend(r, size) * quant[k];
+    block[pos] = static_cast<Coef>(v);
+    if constexpr (kNarrow) spreadBits |= static_cast<uint32_t>(v + kSpreadBias);
     rowBits |= kRowMask ? 1u << (pos >> 3) : 1u;
   }
   *acRows = rowBits;
+  if constexpr (kNarrow) *spread = spreadBits;
   return !r.Overrun();
 }
 
@@ -352,6 +368,39 @@ inline void PutUnit(const int32_t* lum, int size, const ChromaTerms& terms, int 
       out[i] = Channel(yy, tb[i]) | Channel(yy, tg[i]) << 8 | Channel(yy, tr[i]) << 16;
     }
   }
+}
+
+// One unit with the portable arithmetic: its blocks decoded from `r` (with
+// `predictor`, the three DC predictors) and written at (x, y) of the pixel
+// buffer, clipped to it. `block` must be all zero and is left so. False on
+// corrupt data.
+inline bool DecodeUnitPortable(BitReader& r, const JpegDecoder* dec, int32_t* predictor,
+                               int32_t* block, uint32_t* out, uint64_t rowLength, uint64_t rows,
+                               uint64_t x, uint64_t y) {
+  int32_t lum[256];  // the unit's luminance, 8 or 16 values a row
+  int32_t cb[64], cr[64];
+  ChromaTerms terms;
+  bool sub = dec->layout == kLayout420;
+  int unit = sub ? 16 : 8;
+  uint32_t ac;
+  // Luminance blocks: upper left, upper right, lower left, lower right.
+  for (int b = 0; b < (sub ? 4 : 1); ++b) {
+    if (!DecodeBlock(r, dec->huff[0], dec->huff[2], dec->quant[0], kZigZagToNatural, &predictor[0],
+                     block, &ac))
+      return false;
+    InverseDct(block, ac | 1, lum + (b >> 1) * 8 * unit + (b & 1) * 8, unit, 128);
+  }
+  if (!DecodeBlock(r, dec->huff[1], dec->huff[3], dec->quant[1], kZigZagToNatural, &predictor[1],
+                   block, &ac))
+    return false;
+  InverseDct(block, ac | 1, cb, 8, 0);
+  if (!DecodeBlock(r, dec->huff[1], dec->huff[3], dec->quant[1], kZigZagToNatural, &predictor[2],
+                   block, &ac))
+    return false;
+  InverseDct(block, ac | 1, cr, 8, 0);
+  Terms(cb, cr, &terms);
+  PutUnit(lum, unit, terms, sub ? 1 : 0, out, rowLength, rows, x, y);
+  return true;
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 // keeps every value within 13.96 x 2048 + 54 < 28700, inside a signed 16-bit
 // lane, and its outputs within 14320. Valid 8-bit data stays below 1152
 // (DC within 8 x 128, AC below that, plus half a quantiser step); a unit with
-// any coefficient outside takes the portable arithmetic instead.
+// any coefficient outside is decoded again with the portable arithmetic.
 //
 // Each product v * k >> 14 is formed from the low and high halves of the
 // 32-bit product (pmullw, pmulhw), which gives exactly the low 16 bits of the
@@ -32,9 +32,6 @@
 
 namespace os_chooser {
 namespace {
-
-constexpr int32_t kLaneLow = -2048;  // coefficient range of the 16-bit transform
-constexpr int32_t kLaneSpan = 4096;
 
 // v * k >> 14 in each lane, for 0 < k < 65536. A k above 32767 is read by
 // pmulhw as k - 65536, which takes v from the high half: added back.
@@ -101,53 +98,30 @@ inline void Transpose8(__m128i* v) {
   v[7] = _mm_unpackhi_epi64(b3, b7);
 }
 
-// A decoded block, transposed (t[column * 8 + row]), in 16-bit lanes:
-// v[column] holds that column's coefficient of each row. False when a
-// coefficient lies outside the 16-bit transform's range (the lanes are then
-// saturated and must not be used). The block itself is left as it is.
-__attribute__((always_inline)) inline bool Narrow(const int32_t* t, uint32_t acRows, __m128i* v) {
-  if (acRows == 0) {
-    uint32_t dc = static_cast<uint32_t>(t[0] - kLaneLow);
-    return dc < static_cast<uint32_t>(kLaneSpan);
-  }
-  __m128i bias = _mm_set1_epi16(static_cast<int16_t>(-kLaneLow));
-  __m128i any = _mm_setzero_si128();
-  for (int i = 0; i < 8; ++i) {
-    const auto* p = reinterpret_cast<const __m128i*>(t + 8 * i);
-    v[i] = _mm_packs_epi32(_mm_load_si128(p), _mm_load_si128(p + 1));
-    // In range exactly when v + 2048 lies in [0, 4095] (saturated values do
-    // not).
-    any = _mm_or_si128(any, _mm_add_epi16(v[i], bias));
-  }
-  any = _mm_and_si128(any, _mm_set1_epi16(static_cast<int16_t>(~(kLaneSpan - 1))));
-  return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
-}
-
-// The 2-D transform of a narrow block (as Narrow loaded it) into out[row],
-// eight 16-bit outputs each, no bias.
-__attribute__((always_inline)) inline void InverseDct16(const int32_t* t, uint32_t acRows,
-                                                        __m128i* v, __m128i* out) {
+// The 2-D transform of a block decoded in 16 bits, transposed
+// (t[column * 8 + row]), into out[row], eight 16-bit outputs each, no bias.
+// Clears the block.
+__attribute__((always_inline)) inline void InverseDct16(int16_t* t, uint32_t acRows, __m128i* out) {
   if (acRows == 0) {
     __m128i dc = _mm_set1_epi16(static_cast<int16_t>(DcOnlyValue(t[0])));
+    t[0] = 0;
     for (int i = 0; i < 8; ++i)
       out[i] = dc;
     return;
+  }
+  // v[column] holds that column's coefficient of each row.
+  __m128i v[8];
+  __m128i zero = _mm_setzero_si128();
+  for (int i = 0; i < 8; ++i) {
+    auto* p = reinterpret_cast<__m128i*>(t + 8 * i);
+    v[i] = _mm_load_si128(p);
+    _mm_store_si128(p, zero);
   }
   Idct8Lanes(v);  // rows of the block, one per lane
   Transpose8(v);
   Idct8Lanes(v);  // columns, one per lane
   for (int i = 0; i < 8; ++i)
     out[i] = v[i];
-}
-
-__attribute__((always_inline)) inline void Clear(int32_t* t, uint32_t acRows) {
-  if (acRows == 0) {
-    t[0] = 0;
-    return;
-  }
-  __m128i zero = _mm_setzero_si128();
-  for (int i = 0; i < 16; ++i)
-    _mm_store_si128(reinterpret_cast<__m128i*>(t) + i, zero);
 }
 
 // The three chrominance terms of one row of eight samples (low 16 bits).
@@ -171,35 +145,13 @@ __attribute__((always_inline)) inline void TermsRow(__m128i cb, __m128i cr, int1
   _mm_store_si128(reinterpret_cast<__m128i*>(tb), _mm_packs_epi32(b0, b1));
 }
 
-// A unit with a coefficient outside the 16-bit range: the portable
-// arithmetic, from the transposed blocks (which it clears).
-void WideUnit(int32_t (*blocks)[64], int lumaBlocks, int unit, uint32_t* out, uint64_t rowLength,
-              uint64_t rows, uint64_t x, uint64_t y) {
-  int32_t natural[64] = {};
-  int32_t lum[256];
-  int32_t chroma[2][64];
-  ChromaTerms terms;
-  for (int b = 0; b < lumaBlocks + 2; ++b) {
-    for (int r = 0; r < 8; ++r)
-      for (int c = 0; c < 8; ++c)
-        natural[r * 8 + c] = blocks[b][c * 8 + r];
-    for (int i = 0; i < 64; ++i)
-      blocks[b][i] = 0;
-    if (b < lumaBlocks)
-      InverseDct(natural, 0xFF, lum + (b >> 1) * 8 * unit + (b & 1) * 8, unit, 128);
-    else
-      InverseDct(natural, 0xFF, chroma[b - lumaBlocks], 8, 0);
-  }
-  Terms(chroma[0], chroma[1], &terms);
-  PutUnit(lum, unit, terms, unit == 16 ? 1 : 0, out, rowLength, rows, x, y);
-}
-
 }  // namespace
 
 uefi::Status JpegScanSse2(const JpegDecoder* dec, const uint8_t* start, const uint8_t* end,
                           uint32_t* out, uint64_t rowLength, uint64_t rows) {
   BitReader r{start, end, 0, 0, 0};
-  alignas(16) int32_t blocks[6][64] = {};  // the unit's blocks, transposed
+  alignas(16) int16_t blocks[6][64] = {};  // the unit's blocks, transposed
+  alignas(16) int32_t wide[64] = {};       // a block of a unit outside the 16-bit range
   alignas(16) int16_t lum[256];            // the unit's luminance, 8 or 16 a row
   alignas(16) int16_t tr[64], tg[64], tb[64];
   int32_t predictor[3] = {0, 0, 0};
@@ -214,36 +166,46 @@ uefi::Status JpegScanSse2(const JpegDecoder* dec, const uint8_t* start, const ui
   uint64_t across = (dec->width + unit - 1) / unit;
   uint64_t down = (dec->height + unit - 1) / unit;
   uint32_t ac[6];
-  __m128i v[6][8];
   __m128i rowsOut[8], cb[8], cr[8];
+  const __m128i bias = _mm_set1_epi16(128);
   for (uint64_t uy = 0; uy < down; ++uy) {
     for (uint64_t ux = 0; ux < across; ++ux) {
       uint64_t x = ux * unit, y = uy * unit;
-      bool narrow = true;
+      // Where the unit starts, should it have to be decoded again.
+      BitReader unitStart = r;
+      int32_t predictorStart[3] = {predictor[0], predictor[1], predictor[2]};
+      uint32_t spread = 0;
       for (int b = 0; b < lumaBlocks + 2; ++b) {
         bool luma = b < lumaBlocks;
+        uint32_t blockSpread;
         if (!DecodeBlock<false>(r, luma ? lumDc : chrDc, luma ? lumAc : chrAc,
                                 dec->quant[luma ? 0 : 1], kZigZagToTransposed,
-                                &predictor[luma ? 0 : b - lumaBlocks + 1], blocks[b], &ac[b]))
+                                &predictor[luma ? 0 : b - lumaBlocks + 1], blocks[b], &ac[b],
+                                &blockSpread))
           return kJpegCorrupt;
-        narrow &= Narrow(blocks[b], ac[b], v[b]);
+        spread |= blockSpread;
       }
-      if (!narrow) {
-        WideUnit(blocks, lumaBlocks, unit, out, rowLength, rows, x, y);
+      if ((spread & ~static_cast<uint32_t>(2 * kSpreadBias - 1)) != 0) {
+        // A coefficient outside [-2048, 2047]: the unit again, with the
+        // portable arithmetic (32-bit coefficients, 64-bit products).
+        for (int b = 0; b < lumaBlocks + 2; ++b)
+          for (int i = 0; i < 64; ++i)
+            blocks[b][i] = 0;
+        r = unitStart;
+        for (int c = 0; c < 3; ++c)
+          predictor[c] = predictorStart[c];
+        if (!DecodeUnitPortable(r, dec, predictor, wide, out, rowLength, rows, x, y))
+          return kJpegCorrupt;
         continue;
       }
-      __m128i bias = _mm_set1_epi16(128);
       for (int b = 0; b < lumaBlocks; ++b) {
-        InverseDct16(blocks[b], ac[b], v[b], rowsOut);
-        Clear(blocks[b], ac[b]);
+        InverseDct16(blocks[b], ac[b], rowsOut);
         int16_t* at = lum + (b >> 1) * 8 * unit + (b & 1) * 8;
         for (int i = 0; i < 8; ++i)
           _mm_storeu_si128(reinterpret_cast<__m128i*>(at + i * unit), Add(rowsOut[i], bias));
       }
-      InverseDct16(blocks[lumaBlocks], ac[lumaBlocks], v[lumaBlocks], cb);
-      Clear(blocks[lumaBlocks], ac[lumaBlocks]);
-      InverseDct16(blocks[lumaBlocks + 1], ac[lumaBlocks + 1], v[lumaBlocks + 1], cr);
-      Clear(blocks[lumaBlocks + 1], ac[lumaBlocks + 1]);
+      InverseDct16(blocks[lumaBlocks], ac[lumaBlocks], cb);
+      InverseDct16(blocks[lumaBlocks + 1], ac[lumaBlocks + 1], cr);
       for (int i = 0; i < 8; ++i)
         TermsRow(cb[i], cr[i], tr + 8 * i, tg + 8 * i, tb + 8 * i);
       if (x + unit <= rowLength && y + unit <= rows)
