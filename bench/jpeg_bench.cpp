@@ -1,6 +1,7 @@
 // Decoding speed of the driver's JPEG decoder against libjpeg-turbo and
 // stb_image on the same files, in one run: the median time per file and the
-// ratios.
+// ratios. The decoders take turns, round after round, and each one's median
+// is printed.
 //
 // "driver" is the path the chooser runs, built as os_chooser.efi builds it
 // (bench/CMakeLists.txt): the picture loaded from a firmware volume through
@@ -248,21 +249,40 @@ bool Stb(const Picture& p) {
 bool gOnce = false;
 std::string gOnly;
 
-// Median of repeated runs: at least 15, and at least 0.3 s in all. -1 when
-// the decoder refuses the file, 0 when it is not run.
-double MedianMs(const char* name, const std::function<bool()>& run) {
-  if (!gOnly.empty() && gOnly != name) return 0;
-  if (gOnce) return run() ? 0 : -1;
-  std::vector<double> times;
+// Median times of the decoders on one file, in rounds: each round runs
+// every decoder once, so a change of the machine's load during the run
+// weighs on all of them alike. At least 15 rounds and 0.5 s in all. -1 for a
+// decoder that refuses the file, 0 for one not run.
+std::vector<double> MedianMs(
+    const std::vector<std::pair<const char*, std::function<bool()>>>& runs) {
+  std::vector<std::vector<double>> times(runs.size());
+  std::vector<double> result(runs.size(), 0);
+  std::vector<bool> active(runs.size());
+  for (size_t i = 0; i < runs.size(); ++i)
+    active[i] = gOnly.empty() || gOnly == runs[i].first;
   auto start = Clock::now();
-  while (times.size() < 15 || Clock::now() - start < std::chrono::milliseconds(300)) {
-    auto t0 = Clock::now();
-    if (!run()) return -1;
-    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-    if (times.size() >= 2000) break;
+  for (size_t round = 0;; ++round) {
+    if (gOnce ? round == 1
+              : round >= 15 &&
+                    (Clock::now() - start > std::chrono::milliseconds(500) || round >= 2000))
+      break;
+    for (size_t i = 0; i < runs.size(); ++i) {
+      if (!active[i]) continue;
+      auto t0 = Clock::now();
+      if (!runs[i].second()) {
+        active[i] = false;
+        result[i] = -1;
+        continue;
+      }
+      times[i].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
   }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  for (size_t i = 0; i < runs.size(); ++i) {
+    if (result[i] < 0 || times[i].empty() || gOnce) continue;
+    std::sort(times[i].begin(), times[i].end());
+    result[i] = times[i][times[i].size() / 2];
+  }
+  return result;
 }
 
 void Cell(double ms) {
@@ -312,14 +332,17 @@ int main(int argc, char** argv) {
   for (const Picture& p : pictures) {
     std::vector<uint32_t> host;
     std::vector<uint8_t> ljt;
-    double sse = MedianMs("driver-sse2", [&] { return Driver(p, true); });
-    double portable = MedianMs("driver-portable", [&] { return Driver(p, false); });
-    double hosted = MedianMs("host", [&] { return Host(p, host); });
-    double dflt = MedianMs("ljt-default", [&] { return LibJpegTurbo(p, false, ljt); });
-    double fast = MedianMs("ljt-fastest", [&] { return LibJpegTurbo(p, true, ljt); });
-    double stb = MedianMs("stb", [&] { return Stb(p); });
+    std::vector<double> ms = MedianMs({
+        {"driver-sse2", [&] { return Driver(p, true); }},
+        {"driver-portable", [&] { return Driver(p, false); }},
+        {"host", [&] { return Host(p, host); }},
+        {"ljt-default", [&] { return LibJpegTurbo(p, false, ljt); }},
+        {"ljt-fastest", [&] { return LibJpegTurbo(p, true, ljt); }},
+        {"stb", [&] { return Stb(p); }},
+    });
+    double sse = ms[0], dflt = ms[3], fast = ms[4], stb = ms[5];
     std::printf("%-30s", p.name.c_str());
-    for (double v : {sse, portable, hosted, dflt, fast, stb})
+    for (double v : ms)
       Cell(v);
     Ratio(sse, dflt);
     Ratio(sse, fast);

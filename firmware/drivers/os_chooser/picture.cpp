@@ -95,10 +95,13 @@ uefi::Status EFIAPI SurfaceLoadPicture(Surface* self, const uefi::Guid* file) {
   gDecoder.kernels = ChooseKernels(gDecoder);
   // A picture whose sides are already multiples of 16 needs no padding: its
   // padded buffer would be the surface itself, so it is decoded in place
-  // (the same pixels, half the memory, no copy).
+  // (the same pixels, half the memory, no copy). Its units then cover every
+  // pixel, reserved byte included, so the zeroing is left out unless the
+  // sampling is one the decoder leaves black; a failed decode frees the
+  // surface, so unwritten pixels are never seen.
   if (JpegPaddedWidth(gDecoder) == gDecoder.width &&
       JpegPaddedHeight(gDecoder) == gDecoder.height) {
-    s = self->ops->Create(self, gDecoder.width, gDecoder.height);
+    s = AllocateSurface(self, gDecoder.width, gDecoder.height, gDecoder.layout == kLayoutOther);
     if (!uefi::IsError(s))
       s = JpegDecodeScan(&gDecoder, bytes, size, self->pixels, self->width, self->height);
     if (uefi::IsError(s)) self->ops->Free(self);

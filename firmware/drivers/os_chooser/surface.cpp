@@ -9,9 +9,7 @@ SurfaceProtocols gSurfaceProtocols;
 
 uefi::Status EFIAPI SurfaceLoadPicture(Surface* self, const uefi::Guid* file);  // picture.cpp
 
-namespace {
-
-uefi::Status EFIAPI Create(Surface* self, uint64_t width, uint64_t height) {
+uefi::Status AllocateSurface(Surface* self, uint64_t width, uint64_t height, bool zeroed) {
   uefi::BootServices* bs = gSurfaceProtocols.bootServices;
   if (self->pixels != nullptr) bs->FreePool(self->pixels);
   self->pixels = nullptr;
@@ -27,11 +25,17 @@ uefi::Status EFIAPI Create(Surface* self, uint64_t width, uint64_t height) {
   uefi::Status s = bs->AllocatePool(uefi::kBootServicesData, bytes, &buffer);
   if (uefi::IsError(s)) return s;
   if (buffer == nullptr) return uefi::kOutOfResources;
-  drivers::FillMem(buffer, 0, bytes);
+  if (zeroed) drivers::FillMem(buffer, 0, bytes);
   self->pixels = static_cast<uefi::BltPixel*>(buffer);
   self->width = width;
   self->height = height;
   return uefi::kSuccess;
+}
+
+namespace {
+
+uefi::Status EFIAPI Create(Surface* self, uint64_t width, uint64_t height) {
+  return AllocateSurface(self, width, height, true);
 }
 
 uefi::Status EFIAPI Text(Surface* self, const uefi::Char16* string, uint64_t attribute,

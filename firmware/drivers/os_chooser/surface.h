@@ -56,6 +56,10 @@ struct SurfaceProtocols {
 };
 extern SurfaceProtocols gSurfaceProtocols;
 
+// The create operation; with `zeroed` false the pixels are left as the pool
+// gives them, for a caller that writes every one before anything reads them.
+uefi::Status AllocateSurface(Surface* self, uint64_t width, uint64_t height, bool zeroed);
+
 // Zeroes the record and sets its operations.
 void PrepareSurface(Surface* surface, uefi::BootServices* bootServices);
 
