@@ -21,7 +21,7 @@ endif()
 #    -mno-sse and the compiler never leaves vector state where the firmware
 #    does not expect it;
 #  - the decoder's files are compiled for speed rather than size.
-set(KELVAR_EFI_VECTOR_KERNEL_FLAGS -msse -msse2 -O2)
+set(KELVAR_EFI_VECTOR_KERNEL_FLAGS -msse -msse2 -O3)
 set(KELVAR_EFI_SPEED_FLAGS -O2)
 
 # The extra flags of `src` (a path) in the images, into `out`.

@@ -1,6 +1,8 @@
 // The decoder's inverse DCT and colour terms at the edges of their ranges.
-// The host's vector kernels use 32-bit products for blocks whose coefficients
-// stay below 2^13 and 64-bit ones otherwise; these pictures carry blocks whose
+// The SSE2 kernels use 16-bit lanes for units whose coefficients lie in
+// [-1024, 1023] and the portable arithmetic otherwise; the host's AVX2
+// kernels use 32-bit products for blocks whose coefficients stay below 2^13
+// and 64-bit ones otherwise; these pictures carry blocks whose
 // signs drive the largest intermediate value to its bound, just inside and
 // just outside that limit and far beyond it, and chrominance so large that
 // the colour terms need 64-bit products. Both kernels must match the
@@ -237,6 +239,8 @@ TEST_P(ExtremeCoefficients, BothKernelsMatchTheReference) {
 INSTANTIATE_TEST_SUITE_P(
     Ranges, ExtremeCoefficients,
     testing::Values(Extreme{"TypicalPhoto", 4, 60, 100},
+                    Extreme{"LargestSixteenBit", 1, 1023, 500},             // 1023
+                    Extreme{"SmallestBeyondSixteenBit", 2, 512, 500},       // 1024
                     Extreme{"LargestThirtyTwoBit", 13, 630, 1000},          // 8190
                     Extreme{"SmallestSixtyFourBit", 32, 256, 1000},         // 8192
                     Extreme{"BeyondThirtyTwoBitProducts", 100, 400, 2000},  // 40000

@@ -29,7 +29,7 @@ struct BitReader {
   int bits;         // valid bits in `buffer`
   int64_t padBits;  // zero bits supplied past the end (still in or taken from `buffer`)
 
-  void Refill() {
+  __attribute__((always_inline)) void Refill() {
     // Eight bytes at once when none of them is 0xFF (no stuffing or marker
     // to undo): as many whole bytes as the buffer has room for.
     if (end - p >= 8) {
@@ -115,7 +115,7 @@ constexpr int64_t kDcLimit = 1 << 20;
 // stored in 16 bits, and *spread gets the OR of every value stored plus
 // kSpreadBias, so (*spread & ~(2 * kSpreadBias - 1)) == 0 exactly when all of
 // them lie in [-kSpreadBias, kSpreadBias) and were stored whole.
-constexpr int32_t kSpreadBias = 2048;
+constexpr int32_t kSpreadBias = 1024;
 template <bool kRowMask = true, typename Coef = int32_t>
 __attribute__((always_inline)) inline bool DecodeBlock(BitReader& r, const HuffmanTable& dc,
                                                        const HuffmanTable& ac, const uint8_t* quant,

@@ -10,18 +10,20 @@
 // rounding of each shift, at most one unit per product and half a unit per
 // halving), the largest sum of absolute weights of any value, sums and
 // products alike, is 13.96, with at most 54 units of rounding; the outputs'
-// is 6.98 with 28. So a block whose coefficients all lie in [-2048, 2047]
-// keeps every value within 13.96 x 2048 + 54 < 28700, inside a signed 16-bit
-// lane, and its outputs within 14320. Valid 8-bit data stays below 1152
-// (DC within 8 x 128, AC below that, plus half a quantiser step); a unit with
-// any coefficient outside is decoded again with the portable arithmetic.
+// is 6.98 with 28. So a block whose coefficients all lie in [-1024, 1023]
+// keeps every value within 13.96 x 1024 + 54 < 14400, and its outputs within
+// 7200. Valid 8-bit data stays within 1024 (no basis function of 8-bit
+// samples weighs more) plus half a quantiser step; a unit with any
+// coefficient outside the range is decoded again with the portable
+// arithmetic.
 //
-// Each product v * k >> 14 is formed from the low and high halves of the
-// 32-bit product (pmullw, pmulhw), which gives exactly the low 16 bits of the
-// shifted product: all of it for a value that fits. With chrominance samples
-// below 14320 every colour term fits as well (largest factor
-// (28190 + 5638 / 8) / 16384 = 1.76); sums of two products are formed in
-// 32 bits by pmaddwd before their shift.
+// Each product v * k >> 14 is then one pmulhw of 2v and 2k, whose high half
+// (4vk >> 16) is the same floor; a factor of 16384 or more is split into
+// whole multiples of v and the rest. The colour terms' chrominance samples
+// stay below 7200 too, so R's single product is formed the same way; the
+// sums of two products of G and B are formed in 32 bits by pmaddwd before
+// their shift, and every term fits 16 bits (largest factor
+// (28190 + 5638 / 8) / 16384 = 1.76).
 #include <emmintrin.h>
 
 #include "drivers/os_chooser/jpeg_decoder_internal.h"
@@ -33,14 +35,15 @@
 namespace os_chooser {
 namespace {
 
-// v * k >> 14 in each lane, for 0 < k < 65536. A k above 32767 is read by
-// pmulhw as k - 65536, which takes v from the high half: added back.
+// v * k >> 14 in each lane, for |v| < 16384 and 0 < k < 65536:
+// v * (16384 m + r) >> 14 = m v + (2v * 2r >> 16).
 inline __m128i Mul16(__m128i v, int32_t k) {
-  __m128i kk = _mm_set1_epi16(static_cast<int16_t>(k));
-  __m128i lo = _mm_mullo_epi16(v, kk);
-  __m128i hi = _mm_mulhi_epi16(v, kk);
-  if (k > 32767) hi = _mm_add_epi16(hi, v);
-  return _mm_or_si128(_mm_slli_epi16(hi, 2), _mm_srli_epi16(lo, 14));
+  const int whole = k >> 14;
+  const int16_t rest2 = static_cast<int16_t>(2 * (k & 16383));
+  __m128i p = _mm_mulhi_epi16(_mm_add_epi16(v, v), _mm_set1_epi16(rest2));
+  for (int i = 0; i < whole; ++i)
+    p = _mm_add_epi16(p, v);
+  return p;
 }
 inline __m128i Add(__m128i a, __m128i b) {
   return _mm_add_epi16(a, b);
