@@ -50,17 +50,19 @@ class MatchesReference : public testing::TestWithParam<const char*> {};
 
 TEST_P(MatchesReference, EveryPixel) {
   auto file = ReadData(GetParam());
-  Decoded d = Decode(file);
-  ASSERT_EQ(d.header, uefi::kSuccess);
-  ASSERT_EQ(d.scan, uefi::kSuccess);
   auto ref = reference::Decode(file);
   ASSERT_TRUE(ref.has_value());
-  ASSERT_EQ(d.paddedWidth, ref->paddedWidth);
-  ASSERT_EQ(d.paddedHeight, ref->paddedHeight);
-  size_t mismatches = 0;
-  for (size_t i = 0; i < d.pixels.size(); ++i)
-    mismatches += d.pixels[i] != ref->pixels[i];
-  EXPECT_EQ(mismatches, 0u);
+  for (const drivers_test::KernelSet& set : drivers_test::DecoderKernels()) {
+    Decoded d = Decode(file, set.kernels);
+    ASSERT_EQ(d.header, uefi::kSuccess);
+    ASSERT_EQ(d.scan, uefi::kSuccess) << set.name;
+    ASSERT_EQ(d.paddedWidth, ref->paddedWidth);
+    ASSERT_EQ(d.paddedHeight, ref->paddedHeight);
+    size_t mismatches = 0;
+    for (size_t i = 0; i < d.pixels.size(); ++i)
+      mismatches += d.pixels[i] != ref->pixels[i];
+    EXPECT_EQ(mismatches, 0u) << set.name;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, MatchesReference,

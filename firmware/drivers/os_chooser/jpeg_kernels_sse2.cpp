@@ -207,10 +207,25 @@ uefi::Status JpegScanSse2(const JpegDecoder* dec, const uint8_t* start, const ui
         for (int i = 0; i < 8; ++i)
           _mm_storeu_si128(reinterpret_cast<__m128i*>(at + i * unit), Add(rowsOut[i], bias));
       }
-      InverseDct16(blocks[lumaBlocks], ac[lumaBlocks], cb);
-      InverseDct16(blocks[lumaBlocks + 1], ac[lumaBlocks + 1], cr);
-      for (int i = 0; i < 8; ++i)
-        TermsRow(cb[i], cr[i], tr + 8 * i, tg + 8 * i, tb + 8 * i);
+      if ((ac[lumaBlocks] | ac[lumaBlocks + 1]) == 0) {
+        // Flat chrominance (both blocks DC only, common in smooth areas):
+        // one sample each, so one set of terms.
+        int32_t b = DcOnlyValue(blocks[lumaBlocks][0]), c = DcOnlyValue(blocks[lumaBlocks + 1][0]);
+        blocks[lumaBlocks][0] = blocks[lumaBlocks + 1][0] = 0;
+        __m128i r = _mm_set1_epi16(static_cast<int16_t>(TermR(c)));
+        __m128i g = _mm_set1_epi16(static_cast<int16_t>(TermG(b, c)));
+        __m128i bl = _mm_set1_epi16(static_cast<int16_t>(TermB(b)));
+        for (int i = 0; i < 8; ++i) {
+          _mm_store_si128(reinterpret_cast<__m128i*>(tr + 8 * i), r);
+          _mm_store_si128(reinterpret_cast<__m128i*>(tg + 8 * i), g);
+          _mm_store_si128(reinterpret_cast<__m128i*>(tb + 8 * i), bl);
+        }
+      } else {
+        InverseDct16(blocks[lumaBlocks], ac[lumaBlocks], cb);
+        InverseDct16(blocks[lumaBlocks + 1], ac[lumaBlocks + 1], cr);
+        for (int i = 0; i < 8; ++i)
+          TermsRow(cb[i], cr[i], tr + 8 * i, tg + 8 * i, tb + 8 * i);
+      }
       if (x + unit <= rowLength && y + unit <= rows)
         PutUnitVector(lum, sub, tr, tg, tb, out + y * rowLength + x, rowLength);
       else
