@@ -159,29 +159,31 @@ class CloseToLibJpeg : public testing::TestWithParam<const char*> {};
 
 TEST_P(CloseToLibJpeg, WithinRounding) {
   auto file = ReadData(GetParam());
-  Decoded d = Decode(file);
-  ASSERT_EQ(d.scan, uefi::kSuccess);
   uint32_t w, h;
   auto lib = LibJpeg(file, &w, &h);
-  ASSERT_EQ(w, d.width);
-  ASSERT_EQ(h, d.height);
-  double sum = 0;
-  int worst = 0;
-  for (uint32_t y = 0; y < h; ++y) {
-    for (uint32_t x = 0; x < w; ++x) {
-      uint32_t a = d.pixels[y * d.paddedWidth + x], b = lib[y * w + x];
-      for (int shift = 0; shift < 24; shift += 8) {
-        int diff =
-            std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
-        sum += diff;
-        worst = std::max(worst, diff);
+  for (const drivers_test::KernelSet& set : drivers_test::DecoderKernels()) {
+    Decoded d = Decode(file, set.kernels);
+    ASSERT_EQ(d.scan, uefi::kSuccess) << set.name;
+    ASSERT_EQ(w, d.width);
+    ASSERT_EQ(h, d.height);
+    double sum = 0;
+    int worst = 0;
+    for (uint32_t y = 0; y < h; ++y) {
+      for (uint32_t x = 0; x < w; ++x) {
+        uint32_t a = d.pixels[y * d.paddedWidth + x], b = lib[y * w + x];
+        for (int shift = 0; shift < 24; shift += 8) {
+          int diff = std::abs(static_cast<int>((a >> shift) & 0xFF) -
+                              static_cast<int>((b >> shift) & 0xFF));
+          sum += diff;
+          worst = std::max(worst, diff);
+        }
       }
     }
+    // Our colour constants are coarser than libjpeg's: a few levels apart on
+    // average, and saturated colours up to a few tens.
+    EXPECT_LT(sum / (3.0 * w * h), 3.0) << set.name;
+    EXPECT_LT(worst, 48) << set.name;
   }
-  // Our colour constants are coarser than libjpeg's: a few levels apart on
-  // average, and saturated colours up to a few tens.
-  EXPECT_LT(sum / (3.0 * w * h), 3.0);
-  EXPECT_LT(worst, 48);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, CloseToLibJpeg,
