@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   // driver refuses pictures above its limit, and so does the tool.
   if (!os_chooser::JpegFitsTheDriver(dec)) {
     std::cerr << "kelvar-jpeg: " << dec.width << "x" << dec.height
-              << " is too large: the driver decodes at most 7680x4320 pixels\n";
+              << " is too large: the driver decodes at most as many pixels as a 7680x4320 screen\n";
     return 1;
   }
   std::vector<uint32_t> padded(pw * ph, 0);
