@@ -19,7 +19,13 @@ uint32_t PlaceBootFrame(Board& board, const BootFrameSetup& setup) {
   Put16(board, f + 12, setup.bootOptions);
   Put16(board, f + 14, setup.statusCodePort);
   board.memory.Write32(f + 16, setup.syncData ? kSyncDataAddress : 0);
-  board.memory.Write32(f + 20, setup.provisioningDataAddress);
+  uint32_t provisioning = setup.provisioningDataAddress;
+  if (!setup.provisioningBlock.empty()) {
+    provisioning = kProvisioningAddress;
+    for (uint32_t i = 0; i < setup.provisioningBlock.size() && i < kProvisioningBlockBytes; ++i)
+      board.memory.Write8(kProvisioningAddress + i, setup.provisioningBlock[i]);
+  }
+  board.memory.Write32(f + 20, provisioning);
   board.memory.Write32(f + 24, kKtrDataAddress);
 
   for (uint32_t i = 0; i < 28; ++i) board.memory.Write8(kKtrDataAddress + i, 0);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "sim/board/board.h"
 
@@ -16,6 +17,9 @@ struct BootFrameSetup {
   uint16_t statusCodePort = 0;
   bool syncData = true;
   uint32_t provisioningDataAddress = 0;
+  // A provisioning block read from a USB key: placed at kProvisioningAddress
+  // and named by the frame (offset 20) when not empty.
+  std::vector<uint8_t> provisioningBlock;
   // KTR data requests.
   uint8_t remoteRequested = 0;
   uint8_t remoteArgument = 0;
@@ -26,6 +30,8 @@ struct BootFrameSetup {
 constexpr uint32_t kFrameAddress = 0x0009E000;
 constexpr uint32_t kKtrDataAddress = 0x0009E100;
 constexpr uint32_t kSyncDataAddress = 0x0009E200;
+constexpr uint32_t kProvisioningAddress = 0x0009E400;  // 1024 bytes
+constexpr uint32_t kProvisioningBlockBytes = 1024;
 
 // Writes the frame and its blocks; returns the address to pass (0 without frame).
 uint32_t PlaceBootFrame(Board& board, const BootFrameSetup& setup);

@@ -66,6 +66,12 @@ int Run(const tool::SimOptions& o) {
   if (!o.transcriptPath.empty()) transcript.Write(o.transcriptPath);
   if (!o.checkpointsPath.empty()) checkpoints.Write(o.checkpointsPath);
   if (!o.serialPath.empty()) WriteFile(o.serialPath, statusUart ? statusUart->Sent() : "");
+  if (!o.provisioningOutPath.empty()) {
+    std::string block(sim::kProvisioningBlockBytes, '\0');
+    for (uint32_t i = 0; i < sim::kProvisioningBlockBytes; ++i)
+      block[i] = static_cast<char>(board.memory.Read8(sim::kProvisioningAddress + i));
+    WriteFile(o.provisioningOutPath, block);
+  }
   if (!o.pngPath.empty()) {
     auto last = transcript.LastNonEmpty();
     tool::WriteScreenPng(last ? last->page : board.video.Page(board.video.ShownPage()), o.pngPath);

@@ -1,5 +1,9 @@
 #include "tools/kelvar-sim/sim_options.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "sim/xcelon/scenario.h"
@@ -55,6 +59,11 @@ void AddSimOptions(CLI::App& app, SimOptions& o) {
   app.add_option("--checkpoints", o.checkpointsPath, "write the checkpoint log to FILE");
   app.add_option("--serial", o.serialPath, "write the bytes the status-code UART received to FILE");
   app.add_option("--png", o.pngPath, "write the last non-empty screen as a PNG to FILE");
+  app.add_option("--provisioning", o.provisioningPath,
+                 "put the 1024-byte provisioning block FILE in memory and name it in the frame "
+                 "(make one with ./kelvar provision)");
+  app.add_option("--provisioning-out", o.provisioningOutPath,
+                 "after the run, write the provisioning block as the firmware left it to FILE");
   app.add_option("--runner", o.runner,
                  "native (firmware compiled into this program) or image (the real "
                  "kelvar_main.bin under the CPU emulator)")
@@ -63,11 +72,25 @@ void AddSimOptions(CLI::App& app, SimOptions& o) {
       ->check(CLI::ExistingFile);
 }
 
-void CheckSimOptions(const SimOptions& o) {
+void CheckSimOptions(SimOptions& o) {
   if (o.frame.statusCodePort > 0xFFF8)
     throw std::invalid_argument("--status-port: a 16550 needs 8 ports below 0x10000");
   if (!o.mailbox && !o.scenarioPath.empty())
     throw std::invalid_argument("--no-mailbox and --scenario exclude each other");
+  if (!o.provisioningOutPath.empty() && o.provisioningPath.empty())
+    throw std::invalid_argument("--provisioning-out needs --provisioning");
+  if (!o.provisioningPath.empty()) {
+    std::ifstream in(o.provisioningPath, std::ios::binary);
+    if (!in)
+      throw std::invalid_argument("--provisioning: cannot read " + o.provisioningPath + ": " +
+                                  std::strerror(errno));
+    std::vector<uint8_t> block{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (block.size() != sim::kProvisioningBlockBytes)
+      throw std::invalid_argument("--provisioning: " + o.provisioningPath + " has " +
+                                  std::to_string(block.size()) +
+                                  " bytes; a provisioning block has 1024");
+    o.frame.provisioningBlock = std::move(block);
+  }
   if (!o.scenarioPath.empty()) {
     try {
       sim::xcelon::LoadScenario(o.scenarioPath);  // reported now, before the boot

@@ -25,12 +25,15 @@ struct SimOptions {
   std::string checkpointsPath;
   std::string serialPath;
   std::string pngPath;
+  std::string provisioningPath;     // a 1024-byte provisioning block for the frame
+  std::string provisioningOutPath;  // the block as the firmware left it, after the run
 };
 
 // Registers every option on `app`; hexadecimal values are checked as they are parsed.
 void AddSimOptions(CLI::App& app, SimOptions& options);
-// Checks what single options cannot (throws std::invalid_argument with a clear message).
-void CheckSimOptions(const SimOptions& options);
+// Checks what single options cannot and reads the provisioning block into the
+// frame setup (throws std::invalid_argument with a clear message).
+void CheckSimOptions(SimOptions& options);
 // Puts the devices the options ask for on the board (platform_setup.cpp): the
 // simulated coprocessor of the scenario at the frame's mailbox address, with
 // its wire trace when one is asked for. Throws std::runtime_error when the
