@@ -219,10 +219,11 @@ bool ApplyVariable(const VariableView& view) {
       s.serverPortGiven = true;
       return true;
     case MV_VLAN: {
-      // A block of its own: the VLAN data takes the place of the IPv4
-      // parameters, which must not be sent with VLAN bytes in them later.
-      TcpIpSettings vlan;
-      FillBytes(&vlan, 0, sizeof vlan);
+      // Sent as the TCP/IP block gathered so far (its DHCP mode) with the
+      // VLAN data where the IPv4 parameters go, but in a copy: the gathered
+      // IPv4 parameters must not be sent later with VLAN bytes in them.
+      TcpIpSettings vlan = s.tcpIp;
+      FillBytes(&vlan.address, 0, kIpv4ParametersSize);
       CopyBytes(&vlan.address, view.data, view.length);
       uint32_t status = 0;
       return SetTcpIpSettings(&vlan, &status) || ErrorClosed("#C0fVLAN", 0xFF);

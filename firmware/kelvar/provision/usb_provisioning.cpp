@@ -7,6 +7,7 @@
 
 #include "kelvar/entry/boot_state.h"
 #include "kelvar/hostif/kernel_services.h"
+#include "kelvar/hostif/message_buffer.h"
 #include "kelvar/mailbox/firmware_rules.h"
 #include "kelvar/mailbox/kernel_messages.h"
 #include "kelvar/platform/checkpoint.h"
@@ -45,14 +46,14 @@ bool SetNewXcPassword() {
 namespace {
 
 void WaitForKey() {
-  uint16_t key;
-  while (PollKey(&key) != 0) {
-  }
   ReadKey();
 }
 
+// The working state and the message buffer: the last exchange may have
+// carried a password, the PID/PPS or the enrolment passcode.
 void Wipe() {
   FillBytes(&gProvisioning, 0, sizeof gProvisioning);
+  FillBytes(MessageBuffer, 0, kMessageBufferSize);
 }
 
 // Every way out clears the working state: it holds the block copy with its
