@@ -13,7 +13,8 @@ void Put16(Board& b, uint32_t a, uint16_t v) {
 uint32_t PlaceBootFrame(Board& board, const BootFrameSetup& setup) {
   if (!setup.frame) return 0;
   const uint32_t f = kFrameAddress;
-  for (uint32_t i = 0; i < 56; ++i) board.memory.Write8(f + i, 0);
+  for (uint32_t i = 0; i < 56; ++i)
+    board.memory.Write8(f + i, 0);
   Put16(board, f + 0, setup.signature);
   Put16(board, f + 8, setup.mailboxDevice);
   Put16(board, f + 12, setup.bootOptions);
@@ -28,12 +29,14 @@ uint32_t PlaceBootFrame(Board& board, const BootFrameSetup& setup) {
   board.memory.Write32(f + 20, provisioning);
   board.memory.Write32(f + 24, kKtrDataAddress);
 
-  for (uint32_t i = 0; i < 28; ++i) board.memory.Write8(kKtrDataAddress + i, 0);
+  for (uint32_t i = 0; i < 28; ++i)
+    board.memory.Write8(kKtrDataAddress + i, 0);
   board.memory.Write8(kKtrDataAddress + 13, setup.remoteRequested);
   board.memory.Write8(kKtrDataAddress + 14, setup.remoteArgument);
 
   if (setup.syncData) {
-    for (uint32_t i = 0; i < 26; ++i) board.memory.Write8(kSyncDataAddress + i, 0);
+    for (uint32_t i = 0; i < 26; ++i)
+      board.memory.Write8(kSyncDataAddress + i, 0);
     Put16(board, kSyncDataAddress, 0x7000);
   }
   return f;

@@ -39,9 +39,9 @@ TEST(ProvisioningHeader, FlagsRecordSizeAndOffsetAreChecked) {
     uint16_t variables;
     bool valid;
   } cases[] = {
-      {"pending block", 1, 1, 20, true},       {"already applied", 0, 1, 20, false},
+      {"pending block", 1, 1, 20, true},           {"already applied", 0, 1, 20, false},
       {"other flag bits kept", 0x81, 1, 20, true}, {"record size 0", 1, 0, 20, false},
-      {"record size 10", 1, 10, 20, true},     {"record size 11", 1, 11, 20, false},
+      {"record size 10", 1, 10, 20, true},         {"record size 11", 1, 11, 20, false},
       {"variables offset 0", 1, 1, 0, false},
   };
   for (const Case& c : cases) {
@@ -168,8 +168,8 @@ TEST(ManageabilityVariables, ChecksGiveTheVariablesOwnTexts) {
   for (const CheckCase& c : cases) {
     VariableView view{2, c.id, static_cast<uint16_t>(c.data.size()), c.data.data()};
     kelvar::VariableVerdict verdict = kelvar::CheckManageabilityVariable(view);
-    std::string what = "variable " + std::to_string(c.id) + ", " + std::to_string(c.data.size()) +
-                       " bytes";
+    std::string what =
+        "variable " + std::to_string(c.id) + ", " + std::to_string(c.data.size()) + " bytes";
     if (c.text == nullptr) {
       EXPECT_TRUE(verdict.valid) << what;
     } else {
@@ -184,7 +184,8 @@ TEST(ManageabilityVariables, UnappliedIdentifiers) {
   for (uint16_t id : {0, 9, 14, 30, 36, 200}) {
     EXPECT_FALSE(kelvar::ManageabilityVariableApplied(id)) << id;
   }
-  for (uint16_t id : {1, 8, 13, 29, 31, 35}) EXPECT_TRUE(kelvar::ManageabilityVariableApplied(id));
+  for (uint16_t id : {1, 8, 13, 29, 31, 35})
+    EXPECT_TRUE(kelvar::ManageabilityVariableApplied(id));
 }
 
 TEST(XcVariables, PasswordsFitThePasswordMessage) {
@@ -192,7 +193,8 @@ TEST(XcVariables, PasswordsFitThePasswordMessage) {
   VariableView ok{1, kelvar::XV_NEW_PASSWORD, 32, p32.data()};
   VariableView longer{1, kelvar::XV_NEW_PASSWORD, 33, p33.data()};
   EXPECT_TRUE(kelvar::CheckXcVariable(ok).valid);
-  EXPECT_STREQ(kelvar::CheckXcVariable(longer).text, "#C0fError: New Tarel(R) XC password invalid.\n");
+  EXPECT_STREQ(kelvar::CheckXcVariable(longer).text,
+               "#C0fError: New Tarel(R) XC password invalid.\n");
   std::vector<uint8_t> mode{0, 1};
   VariableView wide{1, kelvar::XV_LOCAL_FW_UPDATE, 2, mode.data()};  // 256: no such mode
   kelvar::VariableVerdict v = kelvar::CheckXcVariable(wide);
@@ -228,8 +230,8 @@ TEST(PidPps, CheckCharactersAndNormalisation) {
   struct Case {
     std::string text;
     bool valid;
-  } pids[] = {{"ABCD123K", true},   {"ABCD123L", false},  {"ABCD-123K", false},
-              {"ABCD123", false},   {"ABCD123KK", false}, {"ABCD12 3K", false}};
+  } pids[] = {{"ABCD123K", true}, {"ABCD123L", false},  {"ABCD-123K", false},
+              {"ABCD123", false}, {"ABCD123KK", false}, {"ABCD12 3K", false}};
   for (const Case& c : pids) {
     EXPECT_EQ(kelvar::NormalisePid(reinterpret_cast<const uint8_t*>(c.text.data()),
                                    static_cast<uint16_t>(c.text.size()), pid),
@@ -260,7 +262,8 @@ TEST(ServerAddress, TextFromTheLastByte) {
   ASSERT_TRUE(kelvar::FormatProvisioningServerAddress(v4, 4, text));
   EXPECT_STREQ(text, "123.123.123.100");
   uint8_t v6[16];
-  for (int i = 0; i < 16; ++i) v6[i] = static_cast<uint8_t>(i);
+  for (int i = 0; i < 16; ++i)
+    v6[i] = static_cast<uint8_t>(i);
   ASSERT_TRUE(kelvar::FormatProvisioningServerAddress(v6, 16, text));
   EXPECT_STREQ(text, "0F0E:0D0C:0B0A:0908:0706:0504:0302:0100");
   EXPECT_FALSE(kelvar::FormatProvisioningServerAddress(v6, 8, text));
@@ -272,7 +275,8 @@ TEST(CustomHash, NameMustStayInsideTheRecord) {
   entry.push_back(5);
   entry.insert(entry.end(), {'c', 'o', 'r', 'p', '1'});
   kelvar::CustomHashEntry parsed;
-  ASSERT_TRUE(kelvar::ParseCustomHashEntry(entry.data(), static_cast<uint16_t>(entry.size()), parsed));
+  ASSERT_TRUE(
+      kelvar::ParseCustomHashEntry(entry.data(), static_cast<uint16_t>(entry.size()), parsed));
   EXPECT_EQ(parsed.algorithm, 2);
   EXPECT_EQ(parsed.nameLength, 5);
   EXPECT_EQ(std::string(parsed.name, 5), "corp1");
@@ -280,8 +284,8 @@ TEST(CustomHash, NameMustStayInsideTheRecord) {
 
   std::vector<uint8_t> overrun = entry;
   overrun[33] = 60;  // name length past the record
-  EXPECT_FALSE(kelvar::ParseCustomHashEntry(overrun.data(), static_cast<uint16_t>(overrun.size()),
-                                            parsed));
+  EXPECT_FALSE(
+      kelvar::ParseCustomHashEntry(overrun.data(), static_cast<uint16_t>(overrun.size()), parsed));
   // An unknown algorithm carries no digest: the name length follows it.
   std::vector<uint8_t> unknown{9, 3, 'a', 'b', 'c'};
   ASSERT_TRUE(kelvar::ParseCustomHashEntry(unknown.data(), 5, parsed));
@@ -305,7 +309,8 @@ TEST(WholeBlock, ChecksThatSpanSeveralVariables) {
   EXPECT_STREQ(v.verdict.text, kelvar::kMissingCurrentPasswordText);
 
   std::vector<Variable> four;
-  for (int i = 0; i < 4; ++i) four.push_back({2, kelvar::MV_CUSTOM_HASH_ENTRY, Sha1Entry("h")});
+  for (int i = 0; i < 4; ++i)
+    four.push_back({2, kelvar::MV_CUSTOM_HASH_ENTRY, Sha1Entry("h")});
   v = kelvar::CheckProvisioningBlock(WithPassword(four).data());
   EXPECT_FALSE(v.valid);
   EXPECT_STREQ(v.verdict.text, "#C0fError: Invalid Custom Hash Entry\n");

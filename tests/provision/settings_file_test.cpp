@@ -117,7 +117,8 @@ TEST(SettingsFile, RefusalsNameTheirPath) {
 
 TEST(BlockWriter, RefusesSettingsThatDoNotFit) {
   std::vector<provision::Variable> many;
-  for (int i = 0; i < 4; ++i) many.push_back({2, 31, std::vector<uint8_t>(250, 'x')});
+  for (int i = 0; i < 4; ++i)
+    many.push_back({2, 31, std::vector<uint8_t>(250, 'x')});
   EXPECT_THROW(provision::WriteBlock(many), std::length_error);
   many.pop_back();
   provision::Block b = provision::WriteBlock(many);

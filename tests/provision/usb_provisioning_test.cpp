@@ -53,7 +53,8 @@ class UsbProvisioningTest : public testing_support::HostIfTest {
     return b;
   }
   void Keys(const std::string& keys) {
-    for (char c : keys) board.keyboard.Push(static_cast<uint8_t>(c));
+    for (char c : keys)
+      board.keyboard.Push(static_cast<uint8_t>(c));
   }
   int Apply() {
     Start();
@@ -61,16 +62,18 @@ class UsbProvisioningTest : public testing_support::HostIfTest {
   }
   std::string Screen() const {
     std::string all;
-    for (int row = 0; row < 25; ++row) all += Row(kelvar::gConsole.shownPage, row) + "\n";
+    for (int row = 0; row < 25; ++row)
+      all += Row(kelvar::gConsole.shownPage, row) + "\n";
     return all;
   }
   std::vector<uint32_t> Commands() const {
     std::vector<uint32_t> out;
-    for (const auto& r : Requests()) out.push_back(CommandOf(r));
+    for (const auto& r : Requests())
+      out.push_back(CommandOf(r));
     return out;
   }
   bool Sent(uint32_t command) const {
-    auto c = Commands();
+    std::vector<uint32_t> c = Commands();
     return std::find(c.begin(), c.end(), command) != c.end();
   }
   const sim::xcelon::AppState& Store() { return app.State(); }
@@ -127,8 +130,8 @@ TEST_F(UsbProvisioningTest, RefusedBlocksApplyNothing) {
        }},
   };
   for (const Case& c : cases) {
-    provision::Block b = provision::WriteBlock(
-        provision::EncodeSettings(Settings(R"({"hostName": "bench-07"})")));
+    provision::Block b =
+        provision::WriteBlock(provision::EncodeSettings(Settings(R"({"hostName": "bench-07"})")));
     c.spoil(b);
     PlaceRaw(b);
     Keys("Y");
@@ -200,7 +203,8 @@ TEST_F(UsbProvisioningTest, VlanDataNeverReachesTheIpv4Settings) {
   // IPv4 block goes last with the address given and none of the VLAN bytes.
   std::vector<uint32_t> addresses;
   for (const auto& r : Requests()) {
-    if (CommandOf(r) == 0x04000007) addresses.push_back(r[16] | r[17] << 8 | r[18] << 16 | uint32_t(r[19]) << 24);
+    if (CommandOf(r) == 0x04000007)
+      addresses.push_back(r[16] | r[17] << 8 | r[18] << 16 | uint32_t(r[19]) << 24);
   }
   EXPECT_EQ(addresses, (std::vector<uint32_t>{0x00640001, 0xC0A8010A}));
   EXPECT_EQ(Store().address, 0xC0A8010Au);
@@ -224,7 +228,8 @@ TEST_F(UsbProvisioningTest, NetworkCheckStuckBusyGivesUp) {
   uint64_t before = (board.clock.Now() / 1000000);
   EXPECT_EQ(Apply(), 0);
   EXPECT_NE(Screen().find("Error applying Network Settings."), std::string::npos) << Screen();
-  size_t checks = std::count(Commands().begin(), Commands().end(), 0x09000000u);
+  std::vector<uint32_t> commands = Commands();
+  size_t checks = std::count(commands.begin(), commands.end(), 0x09000000u);
   EXPECT_EQ(checks, 11u);
   EXPECT_GE((board.clock.Now() / 1000000) - before, 5000u);
 }
@@ -234,8 +239,10 @@ TEST_F(UsbProvisioningTest, SecretsAreClearedOnEveryWayOut) {
   Keys("y ");
   EXPECT_EQ(Apply(), 1);
   const uint8_t* state = reinterpret_cast<const uint8_t*>(&kelvar::gProvisioning);
-  EXPECT_TRUE(std::all_of(state, state + sizeof kelvar::gProvisioning, [](uint8_t b) { return b == 0; }));
-  std::string buffer(reinterpret_cast<const char*>(kelvar::MessageBuffer), kelvar::kMessageBufferSize);
+  EXPECT_TRUE(
+      std::all_of(state, state + sizeof kelvar::gProvisioning, [](uint8_t b) { return b == 0; }));
+  std::string buffer(reinterpret_cast<const char*>(kelvar::MessageBuffer),
+                     kelvar::kMessageBufferSize);
   EXPECT_EQ(buffer.find("P@ssw0rd"), std::string::npos);
   EXPECT_EQ(buffer.find("ABCD123K"), std::string::npos);
 }

@@ -84,7 +84,8 @@ void CheckSimOptions(SimOptions& o) {
     if (!in)
       throw std::invalid_argument("--provisioning: cannot read " + o.provisioningPath + ": " +
                                   std::strerror(errno));
-    std::vector<uint8_t> block{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<uint8_t> block{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
     if (block.size() != sim::kProvisioningBlockBytes)
       throw std::invalid_argument("--provisioning: " + o.provisioningPath + " has " +
                                   std::to_string(block.size()) +

@@ -29,8 +29,8 @@ Block WriteBlock(const std::vector<Variable>& variables) {
   uint32_t at = kFirstVariable;
   for (const Variable& v : variables) {
     if (v.data.size() > 0xFFFF) {
-      throw std::length_error("variable " + std::to_string(v.module) + "." +
-                              std::to_string(v.id) + " has more than 65535 bytes of data");
+      throw std::length_error("variable " + std::to_string(v.module) + "." + std::to_string(v.id) +
+                              " has more than 65535 bytes of data");
     }
     uint32_t size = sizeof(kelvar::ProvisioningVariable) + Padded(v.data.size());
     if (at + size + sizeof(kelvar::ProvisioningVariable) > block.size()) {

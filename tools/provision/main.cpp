@@ -44,7 +44,8 @@ provision::Block ReadBlock(const std::string& path) {
 
 void WriteBlockFile(const std::string& path, const provision::Block& block) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
+  out.write(reinterpret_cast<const char*>(block.data()),
+            static_cast<std::streamsize>(block.size()));
   out.close();
   if (!out) throw Failure{kUsage, "cannot write " + path + ": " + std::strerror(errno)};
 }
@@ -63,7 +64,8 @@ std::string Plain(const char* text, uint8_t kind) {
     }
     out += text[i];
   }
-  while (!out.empty() && out.back() == ' ') out.pop_back();
+  while (!out.empty() && out.back() == ' ')
+    out.pop_back();
   return kind == 0xFF ? "Error applying " + out : out;
 }
 
@@ -76,7 +78,8 @@ bool IsSecret(uint16_t module, uint16_t id) {
 
 std::string Describe(const provision::Variable& v, bool reveal) {
   if (IsSecret(v.module, v.id) && !reveal) {
-    return "(" + std::to_string(v.data.size()) + " characters, hidden; --reveal-secrets shows them)";
+    return "(" + std::to_string(v.data.size()) +
+           " characters, hidden; --reveal-secrets shows them)";
   }
   provision::Json one = provision::DecodeSettings({v});
   std::string name = provision::VariableName(v.module, v.id);
@@ -86,7 +89,8 @@ std::string Describe(const provision::Variable& v, bool reveal) {
     if (one.contains(section) && one[section].contains(key)) return one[section][key].dump();
   }
   std::ostringstream hex;
-  for (uint8_t b : v.data) hex << std::hex << std::uppercase << (b < 16 ? "0" : "") << int(b);
+  for (uint8_t b : v.data)
+    hex << std::hex << std::uppercase << (b < 16 ? "0" : "") << int(b);
   return "raw " + hex.str();
 }
 

@@ -50,7 +50,8 @@ constexpr Field kFields[] = {
     {"xc", "powerPackage", PM_XC, kelvar::XV_POWER_PACKAGE, Kind::kHex, 16},
     {"manageability", "pid", PM_MANAGEABILITY, kelvar::MV_PID, Kind::kPid, 0},
     {"manageability", "pps", PM_MANAGEABILITY, kelvar::MV_PPS, Kind::kPps, 0},
-    {"manageability", "pkiDnsSuffix", PM_MANAGEABILITY, kelvar::MV_PKI_DNS_SUFFIX, Kind::kText, 256},
+    {"manageability", "pkiDnsSuffix", PM_MANAGEABILITY, kelvar::MV_PKI_DNS_SUFFIX, Kind::kText,
+     256},
     {"manageability", "configurationServerFqdn", PM_MANAGEABILITY, kelvar::MV_CONFIG_SERVER_FQDN,
      Kind::kText, 256},
     {"manageability", "remoteConfiguration", PM_MANAGEABILITY, kelvar::MV_REMOTE_CONFIGURATION,
@@ -142,13 +143,15 @@ bool Flag(const Json& value, const std::string& path) {
 
 std::vector<uint8_t> LittleEndian(uint64_t value, size_t bytes) {
   std::vector<uint8_t> out(bytes);
-  for (size_t i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
+  for (size_t i = 0; i < bytes; ++i)
+    out[i] = static_cast<uint8_t>(value >> (8 * i));
   return out;
 }
 
 uint64_t FromLittleEndian(const std::vector<uint8_t>& data) {
   uint64_t value = 0;
-  for (size_t i = 0; i < data.size() && i < 8; ++i) value |= uint64_t{data[i]} << (8 * i);
+  for (size_t i = 0; i < data.size() && i < 8; ++i)
+    value |= uint64_t{data[i]} << (8 * i);
   return value;
 }
 
@@ -183,7 +186,8 @@ std::string HexText(const std::vector<uint8_t>& data) {
 
 uint32_t DottedIpv4(const std::string& text, const std::string& path) {
   in_addr address{};
-  if (inet_pton(AF_INET, text.c_str(), &address) != 1) Refuse(path, "expected a dotted IPv4 address");
+  if (inet_pton(AF_INET, text.c_str(), &address) != 1)
+    Refuse(path, "expected a dotted IPv4 address");
   return ntohl(address.s_addr);
 }
 
@@ -239,8 +243,8 @@ std::vector<uint8_t> EncodeIpv6(const Json& value, const std::string& path) {
   CheckKeys(value, path,
             {"interface", "enabled", "interfaceIdType", "interfaceId", "address", "defaultRouter",
              "preferredDns", "alternateDns"});
-  std::string interface = value.contains("interface") ? Text(value["interface"], path + ".interface")
-                                                       : "wired";
+  std::string interface =
+      value.contains("interface") ? Text(value["interface"], path + ".interface") : "wired";
   if (interface != "wired" && interface != "wireless") {
     Refuse(path + ".interface", "expected \"wired\" or \"wireless\"");
   }
@@ -278,8 +282,8 @@ std::optional<Json> DecodeIpv6(const std::vector<uint8_t>& data) {
   out["interfaceId"] = TextAt(data, 3, kInterfaceIdBytes);
   if (wired) {
     for (size_t i = 0; i < 4; ++i) {
-      out[kIpv6Addresses[i]] = TextAt(data, 3 + kInterfaceIdBytes + i * kIpv6TextBytes,
-                                      kIpv6TextBytes);
+      out[kIpv6Addresses[i]] =
+          TextAt(data, 3 + kInterfaceIdBytes + i * kIpv6TextBytes, kIpv6TextBytes);
     }
   }
   return out;
@@ -318,14 +322,15 @@ const char* AlgorithmName(uint8_t algorithm) {
 
 std::vector<uint8_t> EncodeCustomHash(const Json& value, const std::string& path) {
   CheckKeys(value, path, {"algorithm", "digest", "name"});
-  std::string name = value.contains("algorithm") ? Text(value["algorithm"], path + ".algorithm") : "";
+  std::string name =
+      value.contains("algorithm") ? Text(value["algorithm"], path + ".algorithm") : "";
   uint8_t algorithm = name == "sha1" ? 1 : name == "sha256" ? 2 : name == "sha384" ? 3 : 0;
   if (algorithm == 0) Refuse(path + ".algorithm", "expected \"sha1\", \"sha256\" or \"sha384\"");
   if (!value.contains("digest")) Refuse(path + ".digest", "missing");
   std::vector<uint8_t> digest = Hex(value["digest"], path + ".digest", 0);
   if (digest.size() != DigestBytes(algorithm)) {
-    Refuse(path + ".digest", "a " + name + " digest has " + std::to_string(DigestBytes(algorithm)) +
-                                 " bytes");
+    Refuse(path + ".digest",
+           "a " + name + " digest has " + std::to_string(DigestBytes(algorithm)) + " bytes");
   }
   std::string label = value.contains("name") ? Text(value["name"], path + ".name") : "";
   std::vector<uint8_t> out{algorithm};
@@ -556,8 +561,10 @@ std::vector<Variable> EncodeSettings(const Json& settings) {
     for (size_t i = 0; i < raw.size(); ++i) {
       std::string path = "raw[" + std::to_string(i) + "]";
       CheckKeys(raw[i], path, {"module", "id", "data"});
-      uint16_t module = static_cast<uint16_t>(Number(raw[i].value("module", Json(0)), path + ".module", 0xFFFF));
-      uint16_t id = static_cast<uint16_t>(Number(raw[i].value("id", Json(0)), path + ".id", 0xFFFF));
+      uint16_t module =
+          static_cast<uint16_t>(Number(raw[i].value("module", Json(0)), path + ".module", 0xFFFF));
+      uint16_t id =
+          static_cast<uint16_t>(Number(raw[i].value("id", Json(0)), path + ".id", 0xFFFF));
       if (module == 0 && id == 0) Refuse(path, "module 0, identifier 0 is the end record");
       std::vector<uint8_t> data =
           raw[i].contains("data") ? Hex(raw[i]["data"], path + ".data", 0) : std::vector<uint8_t>{};

@@ -37,7 +37,8 @@ StatusLine NoteCursor() {
 void BlankLine(const StatusLine& line) {
   uint8_t page = static_cast<uint8_t>(gConsole.shownPage);
   SetCursor(page, line.row, line.column);
-  for (uint32_t i = 0; i < kStatusLineWidth; ++i) PutChar(page, ' ');
+  for (uint32_t i = 0; i < kStatusLineWidth; ++i)
+    PutChar(page, ' ');
   SetCursor(page, line.row, line.column);
 }
 

@@ -39,7 +39,8 @@ bool ErrorClosed(const char* text, uint8_t kind) {
 void ReportVersionMismatch() {
   const char* name = ProvisioningFeatureName();
   char text[kFormatLimit];
-  FormatString(text, "#C0f\nERROR: %s host interface version mismatch\n Please upgrade %s Firmware\n\n",
+  FormatString(text,
+               "#C0f\nERROR: %s host interface version mismatch\n Please upgrade %s Firmware\n\n",
                name, name);
   ReportApplyError(text, 0);
 }
@@ -76,7 +77,8 @@ bool ForEachHash(bool defaults, uint32_t value, const char* listText, const char
     HashEntry entry;
     if (!GetHashEntry(handles[i], &entry)) return ErrorClosed(listText, 0xFF);
     if ((entry.isDefault != 0) != defaults) continue;
-    bool ok = value == 2 ? DeleteCertificateHash(handles[i]) : SetHashActiveState(handles[i], value);
+    bool ok =
+        value == 2 ? DeleteCertificateHash(handles[i]) : SetHashActiveState(handles[i], value);
     if (!ok) return ErrorClosed(value == 2 ? "#C0fdelete hash" : actionText, 0xFF);
   }
   return true;
@@ -315,8 +317,9 @@ bool CountCustomHashes(uint32_t& custom) {
 // configuration, TCP/IP, names, enrolment, opt-in; then the link is closed.
 bool ApplyGatheredSettings() {
   ProvisioningState& s = gProvisioning;
-  if (s.pidGiven && s.ppsGiven && !SetPidPps(reinterpret_cast<const uint8_t*>(s.pid),
-                                              reinterpret_cast<const uint8_t*>(s.pps))) {
+  if (s.pidGiven && s.ppsGiven &&
+      !SetPidPps(reinterpret_cast<const uint8_t*>(s.pid),
+                 reinterpret_cast<const uint8_t*>(s.pps))) {
     return ErrorClosed("#C0fPID/PPS", 0xFF);
   }
   if (s.serverAddressGiven && s.serverPortGiven) {
@@ -326,15 +329,17 @@ bool ApplyGatheredSettings() {
     CopyBytes(server.address, s.serverAddress, kServerAddressTextSize);
     server.fqdnLength = s.serverFqdnGiven ? s.serverFqdnLength : 0;
     CopyBytes(server.fqdn, s.serverFqdn, server.fqdnLength);
-    if (!SetProvisioningServer(&server)) return ErrorClosed("#C0fprovisioning server address", 0xFF);
+    if (!SetProvisioningServer(&server))
+      return ErrorClosed("#C0fprovisioning server address", 0xFF);
   }
   bool hashesRefused = false;
   if (s.hashCount != 0) {
     uint32_t present = 0;
     if (!CountCustomHashes(present)) return false;
     if (present + s.hashCount > kCustomHashesMax) {
-      Print("#C0fUser defined certificate hashes not applied.\nPlease delete existing user defined "
-            "certificate hashes and try again.\n\n");
+      Print(
+          "#C0fUser defined certificate hashes not applied.\nPlease delete existing user defined "
+          "certificate hashes and try again.\n\n");
       DelayMs(2000);
       hashesRefused = true;
     } else {

@@ -85,7 +85,8 @@ uint32_t PutDecimalByte(char* at, uint8_t value) {
     digits[count++] = static_cast<char>('0' + value % 10);
     value = static_cast<uint8_t>(value / 10);
   } while (value != 0);
-  for (uint32_t i = 0; i < count; ++i) at[i] = digits[count - 1 - i];
+  for (uint32_t i = 0; i < count; ++i)
+    at[i] = digits[count - 1 - i];
   return count;
 }
 
@@ -108,7 +109,8 @@ const char kMissingCurrentPasswordText[] =
 
 char ProvisioningCheckCharacter(const char* span, uint32_t count) {
   uint32_t sum = 0;
-  for (uint32_t i = 0; i < count; ++i) sum += static_cast<uint8_t>(span[i]);
+  for (uint32_t i = 0; i < count; ++i)
+    sum += static_cast<uint8_t>(span[i]);
   uint32_t value = sum % 36;
   return static_cast<char>(value < 10 ? '0' + value : 'A' + (value - 10));
 }
@@ -218,7 +220,8 @@ BlockVerdict CheckProvisioningBlock(const uint8_t* block) {
       if (hashes > kCustomHashesMax) verdict = Invalid(kCustomHashInvalidText);
     } else if (verdict.valid && view.id == MV_HOST_NAME) {
       hostLength = view.length;
-      if (!FqdnJoinFits(hostLength, domainGiven, domainLength)) verdict = Invalid(kHostNameInvalidText);
+      if (!FqdnJoinFits(hostLength, domainGiven, domainLength))
+        verdict = Invalid(kHostNameInvalidText);
     } else if (verdict.valid && view.id == MV_DOMAIN_NAME) {
       domainGiven = true;
       domainLength = view.length;
@@ -235,11 +238,13 @@ VariableVerdict CheckManageabilityVariable(const VariableView& view) {
   char scratch[kPpsLength];
   switch (view.id) {
     case MV_PID:
-      return NormalisePid(view.data, view.length, scratch) ? Valid()
-                                                           : VariableVerdict{false, "#C0fPID", 0xFF};
+      return NormalisePid(view.data, view.length, scratch)
+                 ? Valid()
+                 : VariableVerdict{false, "#C0fPID", 0xFF};
     case MV_PPS:
-      return NormalisePps(view.data, view.length, scratch) ? Valid()
-                                                           : VariableVerdict{false, "#C0fPPS", 0xFF};
+      return NormalisePps(view.data, view.length, scratch)
+                 ? Valid()
+                 : VariableVerdict{false, "#C0fPPS", 0xFF};
     case MV_PKI_DNS_SUFFIX:
       return view.length <= kProvisioningLongText ? Valid()
                                                   : Invalid("#C0fError: PKI DNS Suffix invalid\n");
@@ -248,7 +253,8 @@ VariableVerdict CheckManageabilityVariable(const VariableView& view) {
                  ? Valid()
                  : Invalid("#C0fError: Configuration Server FQDN invalid\n");
     case MV_REMOTE_CONFIGURATION:
-      return OneByte(view, 1) ? Valid() : Invalid("#C0fError: Remote Configuration en/dis invalid\n");
+      return OneByte(view, 1) ? Valid()
+                              : Invalid("#C0fError: Remote Configuration en/dis invalid\n");
     case MV_DEFAULT_HASH_ENABLE:
       return OneByte(view, 1) ? Valid() : Invalid("#C0fError: Default Hash enable invalid\n");
     case MV_CUSTOM_HASH_CONFIG:
@@ -264,11 +270,9 @@ VariableVerdict CheckManageabilityVariable(const VariableView& view) {
     case MV_SOL_IDER:
       return OneByte(view, 0xFF) ? Valid() : Invalid("#C0fError: SOL/IDER config invalid.\n");
     case MV_HOST_NAME:
-      return view.length <= kProvisioningHostNameMax ? Valid()
-                                                     : Invalid(kHostNameInvalidText);
+      return view.length <= kProvisioningHostNameMax ? Valid() : Invalid(kHostNameInvalidText);
     case MV_DOMAIN_NAME:
-      return view.length <= kProvisioningLongText ? Valid()
-                                                  : Invalid(kDomainNameInvalidText);
+      return view.length <= kProvisioningLongText ? Valid() : Invalid(kDomainNameInvalidText);
     case MV_DHCP_MODE:
       return OneByte(view, 2) ? Valid() : Invalid("#C0fError: DHCP invalid.\n");
     case MV_IDLE_TIMEOUT:
@@ -291,8 +295,9 @@ VariableVerdict CheckManageabilityVariable(const VariableView& view) {
                  ? Valid()
                  : Invalid("#C0fError: IPV4 parameters invalid.\n");
     case MV_VLAN:
-      return LengthBetween(view, 1, kIpv4ParametersSize) ? Valid()
-                                                         : Invalid("#C0fError: VLAN data invalid.\n");
+      return LengthBetween(view, 1, kIpv4ParametersSize)
+                 ? Valid()
+                 : Invalid("#C0fError: VLAN data invalid.\n");
     case MV_PASSWORD_POLICY:
       return LengthBetween(view, 1, 4) ? Valid()
                                        : Invalid("#C0fError: password policy data invalid.\n");
@@ -318,8 +323,9 @@ VariableVerdict CheckManageabilityVariable(const VariableView& view) {
       return OneByte(view, 1) ? Valid()
                               : Invalid("#C0fError: Manual setup and config data invalid.\n");
     case MV_SUPPORT_CHANNEL:
-      return LengthBetween(view, 1, 61) ? Valid()
-                                        : Invalid("#C0fError: Support channel description invalid.\n");
+      return LengthBetween(view, 1, 61)
+                 ? Valid()
+                 : Invalid("#C0fError: Support channel description invalid.\n");
     case MV_ACCOUNT_NUMBER:
       return LengthBetween(view, 1, 33) ? Valid()
                                         : Invalid("#C0fError: Service account number invalid.\n");

@@ -32,8 +32,8 @@ static_assert(sizeof(ProvisioningVariable) == 8);
 static_assert(offsetof(ProvisioningVariable, length) == 4);
 
 enum ProvisioningModule : uint16_t {
-  PM_XC = 1,              // the coprocessor's own settings
-  PM_MANAGEABILITY = 2,   // manageability and provisioning settings
+  PM_XC = 1,             // the coprocessor's own settings
+  PM_MANAGEABILITY = 2,  // manageability and provisioning settings
 };
 
 // Variables of the coprocessor module.

@@ -76,9 +76,10 @@ bool EnableManageability(uint32_t mask) {
   if ((mask & kManageabilityBit) != 0) return true;
   VariableView selection;
   if (!FindProvisioningVariable(gProvisioning.block, PM_XC, XV_FEATURE_SELECTION, selection)) {
-    Print("#C0f%s is disabled and USB data missing Manageability Feature Selection\n Network and "
-          "provisioning settings will not be applied.\n",
-          name);
+    Print(
+        "#C0f%s is disabled and USB data missing Manageability Feature Selection\n Network and "
+        "provisioning settings will not be applied.\n",
+        name);
     DelayMs(4000);
     gProvisioning.settingsSkipped = true;
     return true;
