@@ -234,6 +234,18 @@ TEST_F(UsbProvisioningTest, NetworkCheckStuckBusyGivesUp) {
   EXPECT_GE((board.clock.Now() / 1000000) - before, 5000u);
 }
 
+TEST_F(UsbProvisioningTest, FailureAfterThePasswordChangeSaysThePasswordIsSet) {
+  Override(0x0400005A).status = 1;  // ActivateNetworkAccess refused
+  Place(Json::parse(R"({"xc": {"currentPassword": "P@ssw0rd", "newPassword": "N3wPass!"},
+                        "manageability": {"manualSetup": true}})"));
+  Keys("y ");
+  EXPECT_EQ(Apply(), 0);
+  EXPECT_NE(Screen().find("Error: Complete configuration failed."), std::string::npos) << Screen();
+  EXPECT_NE(Screen().find("The new Tarel(R) XC password from the USB file is already set."),
+            std::string::npos);
+  EXPECT_EQ(InMemory()[kelvar::kProvisioningFlagsOffset] & 1, 1);
+}
+
 TEST_F(UsbProvisioningTest, SecretsAreClearedOnEveryWayOut) {
   Place(Settings(R"({"pid": "ABCD123", "pps": "ABC123DEF456GHI789JKL012"})"));
   Keys("y ");

@@ -384,7 +384,39 @@ bool ApplyGatheredSettings() {
   return true;
 }
 
+// The link checked again after a password change, then the network access
+// activation of a manual setup, each in a link bracket of its own.
+bool FinishAfterPasswordChange(bool passwordChanged) {
+  char text[kFormatLimit];
+  if (passwordChanged) {
+    if (!OpenHostIfLink()) {
+      FormatString(text, "#C0f%s Client connection failed\n", ProvisioningFeatureName());
+      return ErrorClosed(text, 0);
+    }
+    if (!CloseHostIfLink()) {
+      ReportDisconnectError();
+      return false;
+    }
+  }
+  if (!OpenLinkOrReport()) return false;
+  if (gProvisioning.manualSetup) {
+    uint32_t status = 0;
+    if (!ActivateNetworkAccess(&status) && status != kNetworkAccessActiveStatus) {
+      return ErrorClosed("#C0fError: Complete configuration failed.\n", 0);
+    }
+  }
+  if (!CloseHostIfLink()) {
+    ReportDisconnectError();
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+const char kPasswordAlreadyChangedText[] =
+    "#C0fThe new Tarel(R) XC password from the USB file is already set.\n"
+    "#C0fMake it the file's current password before using the key again.\n";
 
 bool ApplyManageabilitySettings() {
   ProvisioningState& s = gProvisioning;
@@ -415,28 +447,15 @@ bool ApplyManageabilitySettings() {
       ReportApplyError("#C0fnew password\n", 0xFF);
       return false;
     }
-    if (!OpenHostIfLink()) {
-      FormatString(text, "#C0f%s Client connection failed\n", name);
-      return ErrorClosed(text, 0);
-    }
-    if (!CloseHostIfLink()) {
-      ReportDisconnectError();
+    if (!FinishAfterPasswordChange(true)) {
+      // The block stays pending but its current password is no longer the
+      // coprocessor's: say so, or the next boot's failed login is a mystery.
+      Print(kPasswordAlreadyChangedText);
       return false;
     }
+    return true;
   }
-
-  if (!OpenLinkOrReport()) return false;
-  if (s.manualSetup) {
-    uint32_t status = 0;
-    if (!ActivateNetworkAccess(&status) && status != kNetworkAccessActiveStatus) {
-      return ErrorClosed("#C0fError: Complete configuration failed.\n", 0);
-    }
-  }
-  if (!CloseHostIfLink()) {
-    ReportDisconnectError();
-    return false;
-  }
-  return true;
+  return FinishAfterPasswordChange(false);
 }
 
 }  // namespace kelvar

@@ -76,6 +76,10 @@ bool ApplyManageabilitySettings();
 // Sets the new XC password with the current one.
 bool SetNewXcPassword();
 
+// Shown when a step after the password change failed: the block stays
+// pending with a current password that is no longer the coprocessor's.
+extern const char kPasswordAlreadyChangedText[];
+
 // The feature name of the feature set in force, for the messages.
 const char* ProvisioningFeatureName();
 
