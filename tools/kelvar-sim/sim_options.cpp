@@ -6,6 +6,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "sim/board/board_file.h"
 #include "sim/xcelon/scenario.h"
 
 namespace tool {
@@ -50,6 +51,12 @@ void AddSimOptions(CLI::App& app, SimOptions& o) {
                  "JSON scenario of the simulated coprocessor (default: a healthy board; "
                  "see docs/scenarios.md)")
       ->check(CLI::ExistingFile);
+  app.add_option("--board", o.boardPath,
+                 "JSON board file: processor, chipset registers, KTR requests, SMBIOS/ACPI "
+                 "tables, FRU and media lists (default: a desktop; see docs/board.md)")
+      ->check(CLI::ExistingFile);
+  app.add_option("--max-time", o.maxTimeMs,
+                 "end the run (exit code 5) when virtual time passes MS milliseconds");
   app.add_option("--trace", o.tracePath,
                  "write the decoded mailbox conversation to FILE ('-' = standard output)");
   app.add_option("--script", o.scriptPath, "key script to run instead of the terminal")
@@ -91,6 +98,13 @@ void CheckSimOptions(SimOptions& o) {
                                   std::to_string(block.size()) +
                                   " bytes; a provisioning block has 1024");
     o.frame.provisioningBlock = std::move(block);
+  }
+  if (!o.boardPath.empty()) {
+    try {
+      sim::LoadBoardFile(o.boardPath);  // reported now, before the boot
+    } catch (const std::runtime_error& e) {
+      throw std::invalid_argument(e.what());
+    }
   }
   if (!o.scenarioPath.empty()) {
     try {
