@@ -1,5 +1,4 @@
-#include <fstream>
-#include <iostream>
+#include <ostream>
 #include <memory>
 #include <stdexcept>
 
@@ -14,12 +13,11 @@ namespace {
 
 // The trace outlives the boot: the coprocessor writes to it until the
 // program ends.
-std::unique_ptr<std::ofstream> gTraceFile;
 std::unique_ptr<sim::xcelon::WireTrace> gTrace;
 
 }  // namespace
 
-void AttachPlatform(sim::Board& board, const SimOptions& o) {
+void AttachPlatform(sim::Board& board, const SimOptions& o, std::ostream* out) {
   if (!o.mailbox) return;  // nothing answers: the function reads all ones
   const sim::xcelon::Scenario scenario = o.scenarioPath.empty()
                                              ? sim::xcelon::DefaultScenario()
@@ -29,13 +27,7 @@ void AttachPlatform(sim::Board& board, const SimOptions& o) {
   // handler keeps it alive as long as the coprocessor.
   xcelon->SetClientHandler(sim::xcelon::ManagementApp::SharedHandler(
       std::make_shared<sim::xcelon::ManagementApp>(scenario.application), board.clock));
-  if (o.tracePath.empty()) return;
-  std::ostream* out = &std::cout;
-  if (o.tracePath != "-") {
-    gTraceFile = std::make_unique<std::ofstream>(o.tracePath);
-    if (!*gTraceFile) throw std::runtime_error("cannot write " + o.tracePath);
-    out = gTraceFile.get();
-  }
+  if (out == nullptr) return;
   gTrace = std::make_unique<sim::xcelon::WireTrace>(*out);
   *out << "# Corvex mailbox trace, scenario \"" << scenario.name << "\"";
   if (!scenario.description.empty()) *out << ": " << scenario.description;
