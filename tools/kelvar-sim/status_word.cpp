@@ -116,18 +116,6 @@ uint16_t ParseBootOptions(const std::string& text) {
   }
 }
 
-std::string BootOptionsText(uint16_t options) {
-  std::string out;
-  uint16_t left = options;
-  for (const BootOptionName& o : kBootOptions) {
-    if ((options & o.bit) == 0) continue;
-    out += std::string(out.empty() ? "" : ",") + o.name;
-    left &= static_cast<uint16_t>(~o.bit);
-  }
-  if (left != 0) out += (out.empty() ? "" : ",") + Hex4(left);
-  return out.empty() ? "none" : out;
-}
-
 std::string DescribeStatus(uint32_t status) {
   const uint16_t error = static_cast<uint16_t>(status >> 16);
   const uint16_t cont = static_cast<uint16_t>(status);

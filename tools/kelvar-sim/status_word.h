@@ -30,9 +30,6 @@ std::span<const ErrorStateName> ErrorStateNames();
 // or'ed together. Throws std::invalid_argument naming the item it refuses.
 uint16_t ParseBootOptions(const std::string& text);
 
-// "quiet,oem-debug"; bits without a name as one hexadecimal item; "none" for 0.
-std::string BootOptionsText(uint16_t options);
-
 // One line for the user, e.g. "error state 0x0303 ES_RECOVERY (the
 // coprocessor is in its recovery state), continue state 0x0001 CS_CONTINUE
 // (continue the boot)".
