@@ -106,28 +106,28 @@ TEST(Ipv6Text, RefusesWhatIsNotOneAddress) {
       "",
       ":",
       ":::",
-      "1:2:3:4:5:6:7",            // seven groups, no "::"
-      "1:2:3:4:5:6:7:8:9",        // nine groups
-      "1:2:3:4:5:6:7:8::",        // "::" must stand for at least one group
+      "1:2:3:4:5:6:7",      // seven groups, no "::"
+      "1:2:3:4:5:6:7:8:9",  // nine groups
+      "1:2:3:4:5:6:7:8::",  // "::" must stand for at least one group
       "::1:2:3:4:5:6:7:8",
-      "2001:db8::1::1",           // two "::"
+      "2001:db8::1::1",  // two "::"
       "2001:db8:::1",
-      ":2001:db8::1",             // a lone leading colon
-      "2001:db8::1:",             // a lone trailing colon
-      "12345::1",                 // five digits in a group
+      ":2001:db8::1",  // a lone leading colon
+      "2001:db8::1:",  // a lone trailing colon
+      "12345::1",      // five digits in a group
       "2001:db8::g",
-      "2001:db8::1/64",           // prefix length
-      "fe80::1%eth0",             // zone index
+      "2001:db8::1/64",  // prefix length
+      "fe80::1%eth0",    // zone index
       " ::1",
       "::1 ",
-      "192.168.1.10",             // plain IPv4
-      "::1.2.3",                  // short dotted tail
+      "192.168.1.10",  // plain IPv4
+      "::1.2.3",       // short dotted tail
       "::1.2.3.256",
       "::1.2.3.4.5",
       "::01.2.3.4",
-      "1.2.3.4::",                // the dotted tail only at the end
+      "1.2.3.4::",  // the dotted tail only at the end
       "::1.2.3.4:1",
-      "1:2:3:4:5:6:7:1.2.3.4",    // nine groups' worth
+      "1:2:3:4:5:6:7:1.2.3.4",  // nine groups' worth
       "[::1]",
   };
   for (const char* text : invalid)
@@ -143,7 +143,9 @@ struct PrtcCase {
 
 TEST(PrtcText, AcceptsTheClocksRangeInBcd) {
   const PrtcCase cases[] = {
-      {"2010:02:31:12:00:00", true, {0x2010, 0x02, 0x31, 0x12, 0x00, 0x00}},  // no month length test
+      {"2010:02:31:12:00:00",
+       true,
+       {0x2010, 0x02, 0x31, 0x12, 0x00, 0x00}},  // no month length test
       {"2004:01:01:00:00:00", true, {0x2004, 0x01, 0x01, 0x00, 0x00, 0x00}},
       {"2021:01:04:23:59:59", true, {0x2021, 0x01, 0x04, 0x23, 0x59, 0x59}},
       {"2019:12:31:23:59:59", true, {0x2019, 0x12, 0x31, 0x23, 0x59, 0x59}},

@@ -1,10 +1,11 @@
 // The wired LAN IPv4 configuration: DHCP or static addresses, and the VLAN.
+#include "kelvar/hostif/feature_settings.h"
+#include "kelvar/hostif/settings_common.h"
 #include "kelvar/platform/keys.h"
 #include "kelvar/platform/text.h"
 #include "kelvar/setup/chooser.h"
 #include "kelvar/setup/ipv4_text.h"
 #include "kelvar/setup/network_menus.h"
-#include "kelvar/setup/setup_records.h"
 #include "kelvar/setup/setup_state.h"
 #include "kelvar/ui/input_buffers.h"
 #include "kelvar/ui/menu_function.h"
@@ -70,7 +71,7 @@ void EditAddress(uint32_t field) {
       for (uint32_t i = 0; gNumberBuffer[i] != '\0' && i + 1 < kDisplaySize; ++i)
         shown[i] = gNumberBuffer[i];
     }
-    gFeatureSettings.tcpIpFlags |= kChanged;
+    gFeatureSettings.tcpIpMark |= kChanged;
     return;
   }
 }
@@ -89,7 +90,7 @@ MenuActionResult Ipv4Action(int32_t index, void*) {
     const int32_t current = gFeatureSettings.tcpIp.dhcpMode == kDhcpOn ? 1 : 0;
     const int32_t chosen = RunOnOffChooser(choices, current);
     if (chosen != kNoChoice && chosen != current) {
-      gFeatureSettings.tcpIpFlags |= kChanged;
+      gFeatureSettings.tcpIpMark |= kChanged;
       gFeatureSettings.tcpIp.dhcpMode = static_cast<uint32_t>(chosen) + 1;
     }
   } else if (index == ITEM_VLAN) {
@@ -116,8 +117,12 @@ int RunWiredIpv4Menu() {
   SetMenuItemTexts(&gWiredIpv4Menu, kItems);
   ShowMenuItem(&gWiredIpv4Menu, ITEM_DHCP, true);
   ShowMenuItem(&gWiredIpv4Menu, kWiredIpv4MenuItems - 1, true);
-  const MenuFunction function = {"#C0f[#C09WIRED LAN IPV4 CONFIGURATION#C0f]", &gWiredIpv4Menu,
-                                 nullptr, UpdateIpv4Menu, Ipv4Action, false};
+  const MenuFunction function = {"#C0f[#C09WIRED LAN IPV4 CONFIGURATION#C0f]",
+                                 &gWiredIpv4Menu,
+                                 nullptr,
+                                 UpdateIpv4Menu,
+                                 Ipv4Action,
+                                 false};
   return static_cast<int>(RunMenuFunction(function, nullptr));
 }
 

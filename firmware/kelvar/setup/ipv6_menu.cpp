@@ -1,13 +1,15 @@
 // The IPv6 configuration of the wired and the wireless interface. Edits go
 // into a working copy that replaces the record's block when the menu is left
 // with a change, so a visit without a change writes nothing back.
+#include "kelvar/hostif/feature_settings.h"
+#include "kelvar/hostif/link_services.h"
+#include "kelvar/hostif/settings_common.h"
 #include "kelvar/platform/keys.h"
 #include "kelvar/platform/text.h"
 #include "kelvar/setup/chooser.h"
 #include "kelvar/setup/feature_state.h"
 #include "kelvar/setup/ipv6_text.h"
 #include "kelvar/setup/network_menus.h"
-#include "kelvar/setup/setup_records.h"
 #include "kelvar/ui/input_buffers.h"
 #include "kelvar/ui/menu_function.h"
 #include "kelvar/ui/menu_tables.h"
@@ -167,7 +169,7 @@ MenuActionResult Ipv6Action(int32_t index, void* context) {
 int RunIpv6Menu(uint32_t interfaceSelector) {
   const bool wired = interfaceSelector == kWiredInterface;
   FeatureSettings& f = gFeatureSettings;
-  uint32_t& flags = wired ? f.wiredIpv6Flags : f.wirelessIpv6Flags;
+  uint32_t& flags = wired ? f.wiredIpv6Mark : f.wirelessIpv6Mark;
   Ipv6Settings& block = wired ? f.wiredIpv6 : f.wirelessIpv6;
 
   if ((flags & kChanged) == 0) {
@@ -175,7 +177,7 @@ int RunIpv6Menu(uint32_t interfaceSelector) {
     Ipv6Status& status = wired ? f.wiredIpv6Status : f.wirelessIpv6Status;
     FillBytes(&block, 0, sizeof block);
     FillBytes(&status, 0, sizeof status);
-    if (ReadIpv6Configuration(interfaceSelector, status, block) != 0) {
+    if (ReadIpv6Configuration(interfaceSelector, &status, &block) != 0) {
       MessageBox("Tarel(R) Error - IPV6 Interface Settings failed", kErrorNoticeStyle);
       return 1;
     }
@@ -190,14 +192,10 @@ int RunIpv6Menu(uint32_t interfaceSelector) {
 
   Menu* menu = wired ? &gWiredIpv6Menu : &gWirelessIpv6Menu;
   if (wired) {
-    static const char* const kItems[] = {"IPV6 Feature Selection",
-                                         "IPV6 Interface ID Type",
-                                         "IPV6 Interface ID",
-                                         "IPV6 Address",
-                                         "IPV6 Default Router",
-                                         "Preferred DNS IPV6 Address",
-                                         "Alternate DNS IPV6 Address",
-                                         "Previous Menu"};
+    static const char* const kItems[] = {"IPV6 Feature Selection",     "IPV6 Interface ID Type",
+                                         "IPV6 Interface ID",          "IPV6 Address",
+                                         "IPV6 Default Router",        "Preferred DNS IPV6 Address",
+                                         "Alternate DNS IPV6 Address", "Previous Menu"};
     SetMenuItemTexts(menu, kItems);
   } else {
     static const char* const kItems[] = {"IPV6 Feature Selection", "IPV6 Interface ID Type",
@@ -208,7 +206,11 @@ int RunIpv6Menu(uint32_t interfaceSelector) {
   ShowMenuItem(menu, menu->itemCount - 1, true);
   const MenuFunction function = {wired ? "#C0f[#C09WIRED LAN IPV6 CONFIGURATION#C0f]"
                                        : "#C0f[#C09WIRELESS LAN IPV6 CONFIGURATION#C0f]",
-                                 menu, nullptr, UpdateIpv6Menu, Ipv6Action, false};
+                                 menu,
+                                 nullptr,
+                                 UpdateIpv6Menu,
+                                 Ipv6Action,
+                                 false};
   RunMenuFunction(function, &visit);
 
   if (visit.changed) {

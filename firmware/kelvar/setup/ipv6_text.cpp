@@ -33,7 +33,7 @@ bool IsDottedQuad(const char* text) {
 
 int IsIpv6Text(const char* text) {
   if (text == nullptr || *text == '\0') return 0;
-  uint32_t groups = 0;   // 16-bit groups written out (an IPv4 tail counts two)
+  uint32_t groups = 0;  // 16-bit groups written out (an IPv4 tail counts two)
   bool compressed = false;
   const char* at = text;
 

@@ -1,12 +1,14 @@
 #include "kelvar/setup/login.h"
 
 #include "kelvar/entry/build_settings.h"
+#include "kelvar/hostif/kernel_services.h"
 #include "kelvar/hostif/message_buffer.h"
+#include "kelvar/hostif/password_services.h"
+#include "kelvar/hostif/settings_common.h"
 #include "kelvar/platform/console.h"
 #include "kelvar/platform/keys.h"
 #include "kelvar/platform/text.h"
 #include "kelvar/setup/setup_state.h"
-#include "kelvar/setup/xc_password_services.h"
 #include "kelvar/ui/input_buffers.h"
 #include "kelvar/ui/message_box.h"
 #include "kelvar/ui/prompt_input.h"
@@ -19,6 +21,13 @@ constexpr char kDefaultPassword[] = KELVAR_DEFAULT_PASSWORD;
 constexpr uint32_t kVerifyAccepted = 0;
 constexpr uint32_t kVerifyWrong = 1;
 constexpr uint32_t kVerifyNoMoreAttempts = 0x1000A;
+
+// The password buffer with its length word is the password record the
+// coprocessor's messages take.
+static_assert(sizeof(TextRecord) == sizeof(PasswordRecord));
+const PasswordRecord* AsPasswordRecord(const TextRecord& record) {
+  return reinterpret_cast<const PasswordRecord*>(&record);
+}
 
 // Overwrites with a volatile store, so clearing a secret cannot be optimised
 // away as a dead store.
@@ -80,7 +89,7 @@ LoginOutcome RunLoginStep() {
     EmptyPasswordBuffers();
     CopyText(kDefaultPassword, gPasswordText.text);
     gPasswordText.length = TypedLength(gPasswordText);
-    VerifyPassword(gPasswordText);
+    VerifyPassword(AsPasswordRecord(gPasswordText));
     ForgetTypedPassword();
     return LoginOutcome::NotLoggedIn;
   }
@@ -92,7 +101,7 @@ LoginOutcome RunLoginStep() {
     return LoginOutcome::Esc;
   }
   gPasswordText.length = TypedLength(gPasswordText);
-  const uint32_t result = VerifyPassword(gPasswordText);
+  const uint32_t result = VerifyPassword(AsPasswordRecord(gPasswordText));
   const bool isDefault = IsDefaultPassword(gPasswordText);
   ForgetTypedPassword();
 
@@ -143,7 +152,7 @@ int ChangePassword() {
       MessageBox("Password Mismatch - Abort Change", kErrorNoticeStyle);
       return 1;
     }
-    if (SetPassword(gPasswordText) == 0) result = 1;
+    if (SetPassword(AsPasswordRecord(gPasswordText)) == 0) result = 1;
   }
   Wipe(&first, sizeof first);
   ForgetTypedPassword();

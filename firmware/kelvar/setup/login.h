@@ -8,10 +8,10 @@
 namespace kelvar {
 
 enum class LoginOutcome : uint32_t {
-  LoggedIn,    // the password was accepted (and, if it was the default, replaced)
-  NotLoggedIn, // no login this pass (no XC, no password asked, wrong password)
-  Esc,         // the user pressed Esc at the prompt
-  LeaveNow,    // too many attempts: the platform is being reset
+  LoggedIn,     // the password was accepted (and, if it was the default, replaced)
+  NotLoggedIn,  // no login this pass (no XC, no password asked, wrong password)
+  Esc,          // the user pressed Esc at the prompt
+  LeaveNow,     // too many attempts: the platform is being reset
 };
 
 // One login step of the main loop, run while not logged in. The main menu

@@ -1,12 +1,14 @@
 // The network name settings: host and domain name, shared or dedicated FQDN,
 // dynamic DNS registration with its update interval and TTL.
+#include "kelvar/hostif/feature_settings.h"
+#include "kelvar/hostif/settings_common.h"
+#include "kelvar/hostif/xc_settings.h"
 #include "kelvar/platform/format.h"
 #include "kelvar/platform/keys.h"
 #include "kelvar/platform/text.h"
 #include "kelvar/setup/chooser.h"
 #include "kelvar/setup/network_menus.h"
 #include "kelvar/setup/number_entry.h"
-#include "kelvar/setup/setup_records.h"
 #include "kelvar/ui/input_buffers.h"
 #include "kelvar/ui/menu_function.h"
 #include "kelvar/ui/menu_tables.h"
@@ -50,7 +52,7 @@ void EditName(uint32_t type, const char* prompt, char* buffer, uint32_t bufferSi
     text[n] = buffer[n];
   length = static_cast<uint16_t>(n);
   nameFlags |= kChanged;
-  gFeatureSettings.networkNameFlags |= kChanged;
+  gFeatureSettings.networkNameMark |= kChanged;
 }
 
 // A two-way chooser on one of the network name values. Choosing the value
@@ -62,7 +64,7 @@ void ChooseNameValue(const char* const* texts, uint32_t& current, uint32_t& toSe
   if (chosen == kNoChoice || chosen == now) return;
   current = static_cast<uint32_t>(chosen);
   toSend = current;
-  gFeatureSettings.networkNameFlags |= kChanged;
+  gFeatureSettings.networkNameMark |= kChanged;
 }
 
 // A number item of the network name values.
@@ -83,7 +85,7 @@ void EditNameNumber(const NumberItem& item, uint32_t& current, uint32_t& toSend)
       if (value != current) {
         current = value;
         toSend = value;
-        gFeatureSettings.networkNameFlags |= kChanged;
+        gFeatureSettings.networkNameMark |= kChanged;
       }
       return;
     }
@@ -93,25 +95,25 @@ void EditNameNumber(const NumberItem& item, uint32_t& current, uint32_t& toSend)
 }
 
 void UpdateNameMenu(Menu* menu, void*) {
-  const bool dynamic = gFeatureSettings.networkNameValues.dynamicDns == 1;
+  const bool dynamic = gFeatureSettings.networkName.dynamicDns == 1;
   ShowMenuItem(menu, ITEM_INTERVAL, dynamic);
   ShowMenuItem(menu, ITEM_TTL, dynamic);
 }
 
 MenuActionResult NameAction(int32_t index, void*) {
   FeatureSettings& f = gFeatureSettings;
-  NetworkNameValues& values = f.networkNameValues;
+  NetworkNameValues& values = f.networkName;
   NetworkNameSettings& toSend = f.networkNameToSend;
   switch (index) {
     case ITEM_HOST:
       EditName(INPUT_HOST_NAME, "#C0fComputer Host Name\n", gHostNameBuffer, kNameBufferSize,
                gXcSettings.hostName.length, gXcSettings.hostName.text,
-               sizeof gXcSettings.hostName.text, f.hostNameFlags);
+               sizeof gXcSettings.hostName.text, f.hostNameMark);
       break;
     case ITEM_DOMAIN:
-      EditName(INPUT_DOMAIN_NAME, "#C0fComputer Domain name\n", gDomainNameBuffer,
-               kNameBufferSize, gXcSettings.domainName.length, gXcSettings.domainName.text,
-               sizeof gXcSettings.domainName.text, f.domainNameFlags);
+      EditName(INPUT_DOMAIN_NAME, "#C0fComputer Domain name\n", gDomainNameBuffer, kNameBufferSize,
+               gXcSettings.domainName.length, gXcSettings.domainName.text,
+               sizeof gXcSettings.domainName.text, f.domainNameMark);
       break;
     case ITEM_FQDN_MODE: {
       static const char* const kTexts[] = {" [ ] Dedicated", " [ ] Shared"};
@@ -154,7 +156,11 @@ int RunNetworkNameMenu() {
   for (int32_t i = 0; i < kNetworkNameMenuItems; ++i)
     ShowMenuItem(&gNetworkNameMenu, i, true);
   const MenuFunction function = {"#C0f[#C09TAREL(R) XC NETWORK NAME SETTINGS#C0f]",
-                                 &gNetworkNameMenu, nullptr, UpdateNameMenu, NameAction, false};
+                                 &gNetworkNameMenu,
+                                 nullptr,
+                                 UpdateNameMenu,
+                                 NameAction,
+                                 false};
   return static_cast<int>(RunMenuFunction(function, nullptr));
 }
 

@@ -53,8 +53,8 @@ int RunTcpIpMenu() {
   SetMenuItemTexts(&gTcpIpMenu, kItems);
   ShowMenuItem(&gTcpIpMenu, ITEM_IPV4, true);
   ShowMenuItem(&gTcpIpMenu, kTcpIpMenuItems - 1, true);
-  const MenuFunction function = {"#C0f[#C09TCP/IP SETTINGS#C0f]", &gTcpIpMenu, nullptr,
-                                 UpdateTcpIpMenu, TcpIpAction, false};
+  const MenuFunction function = {
+      "#C0f[#C09TCP/IP SETTINGS#C0f]", &gTcpIpMenu, nullptr, UpdateTcpIpMenu, TcpIpAction, false};
   return static_cast<int>(RunMenuFunction(function, nullptr));
 }
 
@@ -67,8 +67,12 @@ int RunNetworkSetupMenu() {
   SetMenuItemTexts(&gNetworkSetupMenu, kItems);
   for (int32_t i = 0; i < kNetworkSetupMenuItems; ++i)
     ShowMenuItem(&gNetworkSetupMenu, i, true);
-  const MenuFunction function = {"#C0f[#C09TAREL(R) XC NETWORK SETUP#C0f]", &gNetworkSetupMenu,
-                                 nullptr, nullptr, NetworkSetupAction, false};
+  const MenuFunction function = {"#C0f[#C09TAREL(R) XC NETWORK SETUP#C0f]",
+                                 &gNetworkSetupMenu,
+                                 nullptr,
+                                 nullptr,
+                                 NetworkSetupAction,
+                                 false};
   return static_cast<int>(RunMenuFunction(function, nullptr));
 }
 

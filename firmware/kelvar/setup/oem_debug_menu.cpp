@@ -1,7 +1,7 @@
 // The OEM debug switches: read and written at once, nothing is kept.
+#include "kelvar/hostif/kernel_services.h"
 #include "kelvar/setup/chooser.h"
 #include "kelvar/setup/general_menus.h"
-#include "kelvar/setup/setup_records.h"
 #include "kelvar/ui/menu_tables.h"
 #include "kelvar/ui/message_box.h"
 
@@ -10,7 +10,7 @@ namespace kelvar {
 namespace {
 
 struct DebugSwitch {
-  uint32_t (*get)(uint32_t& value);
+  uint32_t (*get)(uint32_t* value);
   uint32_t (*set)(uint32_t value);
   const char* readFailure;
 };
@@ -22,7 +22,7 @@ MenuActionResult DebugAction(int32_t index, void*) {
   };
   const DebugSwitch& which = kSwitches[index == 0 ? 0 : 1];
   uint32_t state = 0;
-  if (which.get(state) != 0) {
+  if (which.get(&state) != 0) {
     // Shown as a notice the user acknowledges: a progress-style message
     // would be drawn over by the menu before anyone could read it.
     MessageBox(which.readFailure, kErrorNoticeStyle);
@@ -43,8 +43,12 @@ int RunOemDebugMenu() {
   SetMenuItemTexts(&gOemDebugMenu, kItems);
   for (int32_t i = 0; i < kOemDebugMenuItems; ++i)
     ShowMenuItem(&gOemDebugMenu, i, true);
-  const MenuFunction function = {"#C0f[#C09OEM DEBUG FUNCTIONALITY#C0f]", &gOemDebugMenu, nullptr,
-                                 nullptr, DebugAction, false};
+  const MenuFunction function = {"#C0f[#C09OEM DEBUG FUNCTIONALITY#C0f]",
+                                 &gOemDebugMenu,
+                                 nullptr,
+                                 nullptr,
+                                 DebugAction,
+                                 false};
   return static_cast<int>(RunMenuFunction(function, nullptr));
 }
 

@@ -1,10 +1,11 @@
 // The platform configuration menu, with the XC state control and the local
 // firmware update settings.
+#include "kelvar/hostif/settings_common.h"
+#include "kelvar/hostif/xc_settings.h"
 #include "kelvar/platform/keys.h"
 #include "kelvar/setup/chooser.h"
 #include "kelvar/setup/general_menus.h"
 #include "kelvar/setup/login.h"
-#include "kelvar/setup/setup_records.h"
 #include "kelvar/setup/setup_state.h"
 #include "kelvar/ui/menu_tables.h"
 
@@ -96,8 +97,12 @@ int RunFwUpdateMenu() {
   SetMenuItemTexts(&gFwUpdateMenu, kItems);
   for (int32_t i = 0; i < kFwUpdateMenuItems; ++i)
     ShowMenuItem(&gFwUpdateMenu, i, true);
-  const MenuFunction function = {"#C0f[#C09FW UPDATE SETTINGS#C0f]", &gFwUpdateMenu, nullptr,
-                                 UpdateFwUpdateMenu, FwUpdateAction, false};
+  const MenuFunction function = {"#C0f[#C09FW UPDATE SETTINGS#C0f]",
+                                 &gFwUpdateMenu,
+                                 nullptr,
+                                 UpdateFwUpdateMenu,
+                                 FwUpdateAction,
+                                 false};
   return static_cast<int>(RunMenuFunction(function, nullptr));
 }
 
@@ -114,7 +119,10 @@ int RunPlatformMenu(uint32_t) {
   for (int32_t i = 0; i < kXcPlatformMenuItems; ++i)
     ShowMenuItem(&gXcPlatformMenu, i, true);
   const MenuFunction function = {"#C0f[#C09TAREL(R) XC PLATFORM CONFIGURATION#C0f]",
-                                 &gXcPlatformMenu, nullptr, UpdatePlatformMenu, PlatformAction,
+                                 &gXcPlatformMenu,
+                                 nullptr,
+                                 UpdatePlatformMenu,
+                                 PlatformAction,
                                  false};
   return static_cast<int>(RunMenuFunction(function, nullptr));
 }

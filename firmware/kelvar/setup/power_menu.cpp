@@ -1,5 +1,8 @@
 // The power control menu: the power package kept in host sleep states and the
 // idle timeout.
+#include "kelvar/hostif/general_settings.h"
+#include "kelvar/hostif/settings_common.h"
+#include "kelvar/hostif/xc_settings.h"
 #include "kelvar/platform/format.h"
 #include "kelvar/platform/keys.h"
 #include "kelvar/platform/text.h"
@@ -7,7 +10,6 @@
 #include "kelvar/setup/general_menus.h"
 #include "kelvar/setup/number_entry.h"
 #include "kelvar/setup/power_packages.h"
-#include "kelvar/setup/setup_records.h"
 #include "kelvar/ui/input_buffers.h"
 #include "kelvar/ui/menu_tables.h"
 #include "kelvar/ui/message_box.h"
@@ -85,8 +87,12 @@ int RunPowerControlMenu() {
   SetMenuItemTexts(&gPowerControlMenu, kItems);
   for (int32_t i = 0; i < kPowerControlMenuItems; ++i)
     ShowMenuItem(&gPowerControlMenu, i, true);
-  const MenuFunction function = {"#C0f[#C09TAREL(R) XC POWER CONTROL#C0f]", &gPowerControlMenu,
-                                 nullptr, nullptr, PowerAction, false};
+  const MenuFunction function = {"#C0f[#C09TAREL(R) XC POWER CONTROL#C0f]",
+                                 &gPowerControlMenu,
+                                 nullptr,
+                                 nullptr,
+                                 PowerAction,
+                                 false};
   return static_cast<int>(RunMenuFunction(function, nullptr));
 }
 

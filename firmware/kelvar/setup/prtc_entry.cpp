@@ -1,10 +1,11 @@
 // Set PRTC: the protected real-time clock, typed in UTC and kept in the
 // general settings record until the branch is left.
+#include "kelvar/hostif/general_settings.h"
+#include "kelvar/hostif/settings_common.h"
 #include "kelvar/platform/keys.h"
 #include "kelvar/platform/text.h"
 #include "kelvar/setup/general_menus.h"
 #include "kelvar/setup/prtc_text.h"
-#include "kelvar/setup/setup_records.h"
 #include "kelvar/ui/input_buffers.h"
 #include "kelvar/ui/message_box.h"
 #include "kelvar/ui/prompt_input.h"

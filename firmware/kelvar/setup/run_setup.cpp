@@ -2,6 +2,11 @@
 // login, the main menu and its branches, and the save on the way out.
 #include "kelvar/setup/run_setup.h"
 
+#include "kelvar/hostif/feature_settings.h"
+#include "kelvar/hostif/general_settings.h"
+#include "kelvar/hostif/kernel_services.h"
+#include "kelvar/hostif/link_services.h"
+#include "kelvar/hostif/xc_settings.h"
 #include "kelvar/mailbox/corvex_device.h"
 #include "kelvar/mailbox/corvex_transport.h"
 #include "kelvar/mailbox/kernel_messages.h"
@@ -12,7 +17,6 @@
 #include "kelvar/setup/general_menus.h"
 #include "kelvar/setup/login.h"
 #include "kelvar/setup/setup_banner.h"
-#include "kelvar/setup/setup_records.h"
 #include "kelvar/setup/setup_state.h"
 #include "kelvar/setup/system_summary.h"
 #include "kelvar/ui/failure_report.h"
@@ -52,10 +56,9 @@ const FeatureSetTexts& TextsOf(FeatureSet set) {
                                           "Saving Dravik Upgrade configuration..."};
   // The Sorvani feature set is saved under the Lumora name: the coprocessor
   // firmware of that feature set reports itself so.
-  static const FeatureSetTexts kSorvani = {
-      "Tarel(R) Sorvani Tech Configuration    \x10",
-      "Acquiring Tarel(R) Sorvani Technology configuration...",
-      "Saving Tarel(R) Lumora configuration..."};
+  static const FeatureSetTexts kSorvani = {"Tarel(R) Sorvani Tech Configuration    \x10",
+                                           "Acquiring Tarel(R) Sorvani Technology configuration...",
+                                           "Saving Tarel(R) Lumora configuration..."};
   switch (set) {
     case FeatureSet::Lumora:
       return kLumora;
@@ -78,19 +81,13 @@ void CloseProgress() {
   ClosePopup();
 }
 
-// The coprocessor answers no settings commands in these firmware states.
-bool IsRestrictedStatus(uint32_t status) {
-  return (status & 0xF) == 6 || ((status >> 16) & 0xF) == 3;
-}
-
 void UpdateMainMenu() {
-  gSetup.restricted = IsRestrictedStatus(ReadFirmwareStatus(gCorvexDevice));
+  gSetup.restricted = FirmwareStatusRestricted(ReadFirmwareStatus(gCorvexDevice));
   gSetup.xcEnabled = !gSetup.restricted && gXcSettings.xcState == 1;
 
-  const bool featureSetOffered =
-      ((gSetup.capabilityWord & kCapFeatureSetItem) != 0 &&
-       (gSetup.featureRuleWord & kRuleWordFeatureSetItem) != 0) ||
-      gActiveFeatureSet != FeatureSet::KTR;
+  const bool featureSetOffered = ((gSetup.capabilityWord & kCapFeatureSetItem) != 0 &&
+                                  (gSetup.featureRuleWord & kRuleWordFeatureSetItem) != 0) ||
+                                 gActiveFeatureSet != FeatureSet::KTR;
   if ((gSetup.frame->bootOptions & BO_OEM_DEBUG) == 0) gSetup.oemDebugHidden = true;
 
   gMainMenuItems[ITEM_GENERAL].text = "Tarel(R) XC General Settings     \x10";
@@ -108,7 +105,7 @@ void UpdateMainMenu() {
 void RunGeneralSettings() {
   ShowProgress("Acquiring General Settings configuration...");
   if (gSetup.xcEnabled) {
-    const FailureCode code = LoadGeneralSettings(gGeneralSettings);
+    const FailureCode code = LoadGeneralSettings(&gGeneralSettings);
     CloseProgress();
     if (code != 0) {
       ReportMessageFailure(code);
@@ -119,14 +116,14 @@ void RunGeneralSettings() {
   }
   RunPlatformMenu(gSetup.capabilityWord);
   if (gSetup.xcEnabled) {
-    const FailureCode code = SaveGeneralSettings(gGeneralSettings);
+    const FailureCode code = SaveGeneralSettings(&gGeneralSettings);
     if (code != 0) ReportUpdateFailure(code);  // leaving the branch goes on either way
   }
 }
 
 void RunFeatureSetBranch() {
   ShowProgress(TextsOf(gActiveFeatureSet).loading);
-  const FailureCode code = LoadFeatureSettings(gFeatureSettings);
+  const FailureCode code = LoadFeatureSettings(&gFeatureSettings);
   CloseProgress();
   if (code != 0) {
     ReportMessageFailure(code);
@@ -140,16 +137,16 @@ void RunFeatureSetBranch() {
 // to the main menu and change a setting whose save failed.
 bool SaveAndLeave() {
   ShowProgress("Saving Tarel(R) XC configuration...");
-  const FailureCode xcCode = SaveXcSettings(gXcSettings);
+  const FailureCode xcCode = SaveXcSettings(&gXcSettings);
   CloseProgress();
   if (xcCode != 0 && ReportUpdateFailure(xcCode) != 0) return false;
   if (gSetup.restricted) return true;
 
   uint32_t mask = 0;
-  if (gSetup.featureSettingsLoaded && ReadFeatureStateMask(mask) == 0 &&
-      (mask & kFeatureStateManageability) != 0) {
+  if (gSetup.featureSettingsLoaded && ReadFeatureStateMask(&mask) == 0 &&
+      (mask & kManageabilityFeature) != 0) {
     ShowProgress(TextsOf(gActiveFeatureSet).saving);
-    const FailureCode featureCode = SaveFeatureSettings(gFeatureSettings);
+    const FailureCode featureCode = SaveFeatureSettings(&gFeatureSettings);
     CloseProgress();
     // Each failed save is reported with its own code, also when the XC
     // settings failed before (their report has been answered already).
@@ -167,26 +164,26 @@ void RunSetup(const ParameterFrame& frame) {
   // The banner carries the coprocessor's firmware version unless it is in a
   // state where it answers nothing but the basics.
   FirmwareVersion firmware{};
-  const bool restrictedAtEntry = IsRestrictedStatus(ReadFirmwareStatus(gCorvexDevice));
+  const bool restrictedAtEntry = FirmwareStatusRestricted(ReadFirmwareStatus(gCorvexDevice));
   const bool haveVersion = !restrictedAtEntry && GetFirmwareVersion(&firmware);
   BuildSetupBanner(haveVersion ? &firmware : nullptr);
   InitScreenPanels();
 
-  LoadXcSettings(gXcSettings);  // a failure leaves the XC state 0: the reduced menu
+  LoadXcSettings(&gXcSettings);  // a failure leaves the XC state 0: the reduced menu
   if (gXcSettings.xcState == 1) {
     gSetup.wirelessPresent = ProbeWirelessLan() == 0;
     uint32_t word = 0;
-    if (ReadFeatureRuleWord(word) == 0) gSetup.featureRuleWord = word;
+    if (ReadFeatureRuleWord(&word) == 0) gSetup.featureRuleWord = word;
   }
 
   uint16_t pending;
   while (PollKey(&pending) != 0) {
   }
-  gSetup.leaveNow = false;
+  gXcSettings.leaveNow = 0;
   gConsole.scrollEnabled &= ~1u;
   gMainMenu.selected = -1;
   gActiveFeatureSet = FeatureSetFromRuleWord(gSetup.featureRuleWord);
-  gSetup.capabilityWord = gXcSettings.capabilityWord;
+  gSetup.capabilityWord = gXcSettings.capabilities;
 
   for (;;) {
     UpdateMainMenu();
@@ -234,14 +231,14 @@ void RunSetup(const ParameterFrame& frame) {
       }
     }
 
-    if (!gSetup.leaveNow) {
+    if (!LeaveSetupRequested()) {
       if (key != KEY_ESC) continue;
       if (MessageBox(nullptr, kConfirmExitStyle) == 0) continue;
     }
     if (SaveAndLeave()) break;
     // Back to the main menu to change the setting whose save failed; a
     // pending leave would only repeat the save at once.
-    gSetup.leaveNow = false;
+    gXcSettings.leaveNow = 0;
   }
   ForgetTypedPassword();
   SetTextMode();

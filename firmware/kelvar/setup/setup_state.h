@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "kelvar/entry/frame.h"
+#include "kelvar/hostif/xc_settings.h"
 
 namespace kelvar {
 
@@ -17,10 +18,9 @@ struct SetupState {
   bool xcEnabled;               // not restricted and the XC state is 1
   bool wirelessPresent;         // a wireless LAN interface answered at entry
   bool loggedIn;
-  bool forcedChange;             // the factory-default password must be replaced
-  bool leaveNow;                 // save and leave at the next return to the main loop
-  bool featureSettingsLoaded;    // the feature-set branch was opened after a good load
-  bool oemDebugHidden;           // once hidden, the OEM debug item stays hidden
+  bool forcedChange;           // the factory-default password must be replaced
+  bool featureSettingsLoaded;  // the feature-set branch was opened after a good load
+  bool oemDebugHidden;         // once hidden, the OEM debug item stays hidden
 };
 
 extern SetupState gSetup;
@@ -32,11 +32,18 @@ constexpr uint32_t kCapKvm = 1u << 18;
 constexpr uint32_t kCapVlan = 1u << 20;
 constexpr uint32_t kRuleWordFeatureSetItem = 1u << 4;
 constexpr uint32_t kRuleWordNoPassword = 1u << 5;
+// Bit of the feature-state mask (firmware rule 0x20): the manageability
+// feature of the feature set in force.
+constexpr uint32_t kManageabilityFeature = 1u << 2;
 
 // Asks the main loop to save and leave the setup without the exit question
 // (a state change that needs the coprocessor reset, too many password attempts).
+// The flag is the XC settings record's, which its load keeps.
 inline void RequestLeaveSetup() {
-  gSetup.leaveNow = true;
+  gXcSettings.leaveNow = 1;
+}
+inline bool LeaveSetupRequested() {
+  return gXcSettings.leaveNow != 0;
 }
 
 // Whether the setup runs without asking for the XC password (bit 5 of the

@@ -3,12 +3,14 @@
 #include <stdarg.h>
 
 #include "kelvar/entry/build_settings.h"
+#include "kelvar/hostif/feature_settings.h"
+#include "kelvar/hostif/kernel_services.h"
+#include "kelvar/hostif/link_services.h"
 #include "kelvar/mailbox/kernel_messages.h"
 #include "kelvar/platform/format.h"
 #include "kelvar/platform/text.h"
 #include "kelvar/setup/ipv4_text.h"
 #include "kelvar/setup/power_packages.h"
-#include "kelvar/setup/setup_records.h"
 #include "kelvar/setup/setup_state.h"
 #include "kelvar/ui/feature_set.h"
 #include "kelvar/ui/message_box.h"
@@ -86,7 +88,7 @@ int ShowSystemSummary() {
   }
   Add(summary, "        \n");
 
-  if (LoadFeatureSettings(gFeatureSettings) != 0) return Fail("IPV4 address.");
+  if (LoadFeatureSettings(&gFeatureSettings) != 0) return Fail("IPV4 address.");
   char address[16];
   FormatIpv4(address, sizeof address, gFeatureSettings.tcpIp.address);
   Add(summary, "%s %s\n", "IPV4 address:", address);
@@ -101,8 +103,8 @@ int ShowSystemSummary() {
 
   Add(summary, "%s ", FeatureStateLabel());
   uint32_t mask = 0;
-  if (ReadFeatureStateMask(mask) != 0) return Fail("Feature State.");
-  Add(summary, (mask & kFeatureStateManageability) != 0 ? "Enabled\n" : "Disabled\n");
+  if (ReadFeatureStateMask(&mask) != 0) return Fail("Feature State.");
+  Add(summary, (mask & kManageabilityFeature) != 0 ? "Enabled\n" : "Disabled\n");
 
   Add(summary, "%s %s\n", "Host Based Provisioning:", "Disabled");
 

@@ -1,11 +1,12 @@
 // The VLAN tag of the wired interface. Unlike the other network settings it
 // is sent to the coprocessor at once.
+#include "kelvar/hostif/feature_settings.h"
+#include "kelvar/hostif/link_services.h"
 #include "kelvar/platform/format.h"
 #include "kelvar/platform/keys.h"
 #include "kelvar/platform/text.h"
 #include "kelvar/setup/network_menus.h"
 #include "kelvar/setup/number_entry.h"
-#include "kelvar/setup/setup_records.h"
 #include "kelvar/ui/input_buffers.h"
 #include "kelvar/ui/message_box.h"
 #include "kelvar/ui/prompt_input.h"
@@ -48,7 +49,7 @@ int RunVlanItem() {
 
   f.vlanEnabled = enabled;
   f.vlanTag = id;
-  if (SetVlanService(f) != 0) {
+  if (SetVlanService(&f) != 0) {
     // The coprocessor keeps its old tag: so does the record, or the menus
     // and a later save would show and send a VLAN that is not in force.
     f.vlanEnabled = wasEnabled;
