@@ -101,6 +101,8 @@ TEST_F(RunSetupTest, ForcedChangeAsksUntilANewPasswordIsTaken) {
   const std::string message(reinterpret_cast<const char*>(MessageBuffer), sizeof MessageBuffer);
   EXPECT_EQ(message.find("first"), std::string::npos);
   EXPECT_EQ(message.find("velmo"), std::string::npos);
+  for (const PasswordRecord& kept : keptPasswords)
+    EXPECT_EQ(std::string(kept.text, sizeof kept.text), std::string(sizeof kept.text, '\0'));
 }
 
 TEST_F(RunSetupTest, ChangeRejectedByTheCoprocessorIsReported) {
