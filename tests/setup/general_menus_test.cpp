@@ -46,7 +46,7 @@ TEST_F(SetupTest, EnablingTheXcLeavesTheMenuAndTheSetup) {
   Keys({KEY_ENTER, KEY_DOWN, KEY_ENTER});  // the state item, then Enabled
   RunPlatformMenu(0);
   EXPECT_TRUE(AllKeysUsed());
-  EXPECT_EQ(gXcSettings.xcState, 1u);
+  EXPECT_EQ(+gXcSettings.xcState, 1u);
   EXPECT_EQ(gXcSettings.xcStateFlags & 2, 2u);
   EXPECT_TRUE(LeaveSetupRequested());
 }
@@ -56,7 +56,7 @@ TEST_F(SetupTest, ChoosingTheCurrentStateChangesNothing) {
   Keys({KEY_ENTER, KEY_DOWN, KEY_ENTER, KEY_ESC});
   RunPlatformMenu(0);
   EXPECT_TRUE(AllKeysUsed());
-  EXPECT_EQ(gXcSettings.xcStateFlags, 0u);
+  EXPECT_EQ(+gXcSettings.xcStateFlags, 0u);
   EXPECT_FALSE(LeaveSetupRequested());
 }
 
@@ -69,7 +69,7 @@ TEST_F(SetupTest, LocalUpdateModeChangeAsksToLeave) {
   RunPlatformMenu(0);
   EXPECT_TRUE(AllKeysUsed());
   EXPECT_TRUE(Saw("[*] Enabled"));
-  EXPECT_EQ(gXcSettings.localUpdateMode, 2u);
+  EXPECT_EQ(+gXcSettings.localUpdateMode, 2u);
   EXPECT_EQ(gXcSettings.localUpdateFlags & 2, 2u);
   EXPECT_TRUE(LeaveSetupRequested());
 }
@@ -90,19 +90,19 @@ TEST_F(SetupTest, PrtcIsKeptInBcdWithItsMark) {
   EXPECT_TRUE(AllKeysUsed());
   EXPECT_TRUE(Saw("Invalid PRTC Entered - Try Again"));
   const PrtcTime& t = gGeneralSettings.prtc;
-  EXPECT_EQ(t.year, 0x2021);
-  EXPECT_EQ(t.month, 0x01);
-  EXPECT_EQ(t.day, 0x04);
-  EXPECT_EQ(t.hour, 0x23);
-  EXPECT_EQ(t.minute, 0x59);
-  EXPECT_EQ(t.second, 0x59);
+  EXPECT_EQ(+t.year, 0x2021);
+  EXPECT_EQ(+t.month, 0x01);
+  EXPECT_EQ(+t.day, 0x04);
+  EXPECT_EQ(+t.hour, 0x23);
+  EXPECT_EQ(+t.minute, 0x59);
+  EXPECT_EQ(+t.second, 0x59);
   EXPECT_EQ(gGeneralSettings.prtcFlags & 2, 2u);
 }
 
 TEST_F(SetupTest, PrtcEscChangesNothing) {
   Keys({KEY_ESC});
   RunSetPrtc();
-  EXPECT_EQ(gGeneralSettings.prtcFlags, 0u);
+  EXPECT_EQ(+gGeneralSettings.prtcFlags, 0u);
 }
 
 TEST_F(SetupTest, IdleTimeoutMarksOnlyAChange) {
@@ -112,11 +112,11 @@ TEST_F(SetupTest, IdleTimeoutMarksOnlyAChange) {
   Keys({KEY_ENTER});  // the old value came back: unchanged
   RunIdleTimeout();
   EXPECT_TRUE(Saw("Invalid Timeout value or Out of range - Try Again"));
-  EXPECT_EQ(gGeneralSettings.idleTimeoutFlags, 0u);
+  EXPECT_EQ(+gGeneralSettings.idleTimeoutFlags, 0u);
 
   Enter("65535");
   RunIdleTimeout();
-  EXPECT_EQ(gGeneralSettings.idleTimeout, 65535u);
+  EXPECT_EQ(+gGeneralSettings.idleTimeout, 65535u);
   EXPECT_EQ(gGeneralSettings.idleTimeoutFlags & 2, 2u);
 }
 

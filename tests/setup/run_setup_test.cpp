@@ -184,7 +184,7 @@ TEST_F(RunSetupTest, MoreThanEightPackagesShowTheFirstEightWhole) {
   gXcSettings.xcState = 1;
   Keys({KEY_ENTER});  // the current package: nothing changes
   RunPowerPackageChooser();
-  EXPECT_EQ(gXcSettings.powerPackageFlags, 0u);
+  EXPECT_EQ(+gXcSettings.powerPackageFlags, 0u);
   Keys({KEY_DOWN, KEY_ENTER});  // the second one becomes the pending package
   RunPowerPackageChooser();
   EXPECT_TRUE(AllKeysUsed());
@@ -200,7 +200,7 @@ TEST_F(RunSetupTest, PackageEnumerationFailureIsShown) {
   Keys({KEY_ENTER});
   RunPowerPackageChooser();  // no coprocessor
   EXPECT_TRUE(Saw("Package Enumeration Failed"));
-  EXPECT_EQ(gXcSettings.powerPackageFlags, 0u);
+  EXPECT_EQ(+gXcSettings.powerPackageFlags, 0u);
 }
 
 TEST_F(RunSetupTest, OemDebugSwitchIsWrittenAtOnce) {
