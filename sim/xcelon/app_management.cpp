@@ -113,21 +113,25 @@ std::optional<Bytes> ManagementApp::Handle(const Bytes& request, Nanos now) {
   const Bytes payload(request.begin() + 12,
                       request.begin() + 12 + std::min(claimed, request.size() - 12));
 
-  Reply r;
-  Dispatch(command, payload, now, r);
-
   uint32_t replyCommand = command | kReplyBit;
   int32_t replyLength = -1;
+  const StatusOverride* applied = nullptr;
   auto o = s_.overrides.find(command);
   if (o != s_.overrides.end()) {
     StatusOverride& ov = o->second;
     const uint32_t n = ++ov.matched;
-    if (n > ov.skip && (ov.times == 0 || n <= ov.skip + ov.times)) {
-      r.status = ov.status;
-      r.keepData = ov.withData;
-      replyLength = ov.replyLength;
-      if (ov.replyCommand >= 0) replyCommand = static_cast<uint32_t>(ov.replyCommand);
-    }
+    if (n > ov.skip && (ov.times == 0 || n <= ov.skip + ov.times)) applied = &ov;
+  }
+
+  Reply r;
+  // A command refused with a status of its own changes nothing; one whose
+  // data still goes out (withData) was carried out as usual.
+  if (!applied || applied->status == 0 || applied->withData) Dispatch(command, payload, now, r);
+  if (applied) {
+    r.status = applied->status;
+    r.keepData = applied->withData;
+    replyLength = applied->replyLength;
+    if (applied->replyCommand >= 0) replyCommand = static_cast<uint32_t>(applied->replyCommand);
   }
   if (r.status != 0 && !r.keepData) r.data.clear();
 
