@@ -55,12 +55,13 @@ extern uint32_t certificateHashLoads;
 
 // Reads every hash from the coprocessor into the table and the saved copy,
 // unless the table holds local changes (change word bit 1) that no reload
-// request has cancelled. Returns 0 at once when the feature set takes no
-// settings or rule 0x30005 does not offer them. Returns 0, 1, 2, 3,
-// kFailHashHandles or kFailHashEntry.
+// request has cancelled. Consumes the table's reload request. Returns 0 at once when the feature
+// set takes no settings or rule 0x30005 does not offer them. Returns 0, 1, 2, 3, kFailHashHandles
+// or kFailHashEntry.
 FailureCode LoadCertificateHashes(CertificateHashTable* table);
-// Writes what changed against the saved copy: the active state of a default
-// hash; delete and add for a customised one. Clears the change word once
+// Writes what changed against the saved copy, slots matched by their
+// handle: the active state of a default hash; delete and add for a
+// customised one; delete for one no longer in the table. Clears the change word once
 // all is written. Returns 0, 1, 2, kFailHashActiveState, kFailHashDelete or
 // kFailHashAdd; a failure, including one of the first rule reads, leaves
 // the change word set so the edits are not lost.

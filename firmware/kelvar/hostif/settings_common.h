@@ -67,8 +67,8 @@ constexpr bool Marked(uint32_t mark) {
 
 // Set when the coprocessor's provisioning was undone or halted, so that the
 // next load of each record forgets the user's marks and reads everything
-// afresh. Each record consumes the request once (its own load clears its own
-// part of it); the certificate hash load clears the whole request.
+// afresh. Each record consumes the request once: its own load clears its own
+// part of it.
 struct ReloadRequest {
   bool featureSettings;
   bool generalSettings;
@@ -79,6 +79,10 @@ extern ReloadRequest reloadRequest;
 void RequestReload();
 // True when the request is raised for any record.
 bool ReloadRequested();
+
+// Every settings record, count and flag back to what the image stores, the
+// kept passwords cleared (for hosts that run several boots in one process).
+void ResetSettingsState();
 
 // Raises the boot flow's XC reset flag: the platform is reset at the end of
 // this boot.
