@@ -80,7 +80,9 @@ void UpdateIpv4Menu(Menu* menu, void*) {
   const bool fixed = gFeatureSettings.tcpIp.dhcpMode == kDhcpOff;
   for (int32_t i = ITEM_FIRST_ADDRESS; i <= ITEM_LAST_ADDRESS; ++i)
     ShowMenuItem(menu, i, fixed);
-  const bool vlan = (gSetup.capabilityWord & kCapVlan) != 0 && gFeatureSettings.vlanState == 0;
+  // The VLAN tag belongs to a static configuration: it goes with the addresses.
+  const bool vlan =
+      fixed && (gSetup.capabilityWord & kCapVlan) != 0 && gFeatureSettings.vlanState == 0;
   ShowMenuItem(menu, ITEM_VLAN, vlan);
 }
 
