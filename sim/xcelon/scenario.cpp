@@ -264,7 +264,8 @@ Scenario ParseScenario(const std::string& text, const std::string& source) {
     const json& p = j["kernel"];
     r.Keys(p, "kernel",
            {"version", "firmwareVersion", "firmwareExtra", "rules", "processorBrand", "unconfigure",
-            "password", "manageabilityEnableMs", "powerPackages", "activePowerPackage"});
+            "password", "manageabilityEnableMs", "featureLoadMs", "featureLoads", "powerPackages",
+            "activePowerPackage"});
     if (p.contains("version")) {
       auto v = r.Version(p["version"], "kernel.version", 2);
       s.kernelMajor = v[0];
@@ -315,6 +316,8 @@ Scenario ParseScenario(const std::string& text, const std::string& source) {
       r.Get(pw, "attempts", "kernel.password", s.passwordAttempts);
     }
     r.Get(p, "manageabilityEnableMs", "kernel", s.manageabilityEnableMs);
+    r.Get(p, "featureLoadMs", "kernel", s.featureLoadMs);
+    r.GetBool(p, "featureLoads", "kernel", s.featureLoads);
     if (p.contains("powerPackages")) {
       if (!p["powerPackages"].is_array()) r.Fail("kernel.powerPackages", "must be a list");
       s.powerPackages.clear();
