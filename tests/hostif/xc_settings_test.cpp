@@ -112,10 +112,15 @@ TEST_F(XcSettingsTest, UpdateModeAndPowerPackageAreWrittenTogether) {
   ASSERT_EQ(SaveXcSettings(&x), 0u);
   EXPECT_TRUE(ResetFlag());
   EXPECT_EQ(xc->Rule(0x7)->data[0], 2);
+  ASSERT_EQ(LoadXcSettings(&x), 0u);
+  EXPECT_EQ(+x.localUpdateMode, 2u) << "a reload shows what was stored";
+  EXPECT_EQ(+x.localUpdateFlags, 0u) << "marks are the load's to clear";
+  EXPECT_EQ(+x.powerPackageFlags, 0u);
   ASSERT_EQ(ReadPowerPackages(&count, ids, names, active), 0u);
   EXPECT_EQ(std::memcmp(active, ids[1], 16), 0) << "the chosen package is active now";
 
-  x.localUpdateFlags = 0;
+  x.powerPackageFlags = kMarkChanged;
+  std::memcpy(x.pendingPowerPackage, ids[0], 16);
   x.pendingPowerPackage[0] ^= 0xFF;  // a package the coprocessor does not have
   EXPECT_EQ(SaveXcSettings(&x), kFailPowerPackage);
 }
