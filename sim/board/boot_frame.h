@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "sim/board/board.h"
 
@@ -15,10 +16,25 @@ struct BootFrameSetup {
   uint16_t bootOptions = 0;
   uint16_t statusCodePort = 0;
   bool syncData = true;
+  // The sync data values the platform firmware stored at the last boot:
+  // those of a healthy coprocessor with manageability enabled, so that a
+  // boot that changes nothing asks for no reset.
+  uint8_t syncManageability = 1;
+  uint8_t syncFeatureBits = 3;
+  uint8_t syncRemote = 1;
   uint32_t provisioningDataAddress = 0;
+  // A provisioning block read from a USB key: placed at kProvisioningAddress
+  // and named by the frame (offset 20) when not empty.
+  std::vector<uint8_t> provisioningBlock;
   // KTR data requests.
   uint8_t remoteRequested = 0;
   uint8_t remoteArgument = 0;
+  // KTR data inventory sources (flat addresses; 0 = none) and presence bits.
+  uint32_t smbiosEntryAddress = 0;
+  uint32_t rsdtAddress = 0;
+  uint8_t inventoryPresence = 0;
+  uint32_t fruListAddress = 0;
+  uint32_t mediaListAddress = 0;
 };
 
 // Where the blocks go: conventional memory below the BIOS area, as a BIOS would
@@ -26,6 +42,8 @@ struct BootFrameSetup {
 constexpr uint32_t kFrameAddress = 0x0009E000;
 constexpr uint32_t kKtrDataAddress = 0x0009E100;
 constexpr uint32_t kSyncDataAddress = 0x0009E200;
+constexpr uint32_t kProvisioningAddress = 0x0009E400;  // 1024 bytes
+constexpr uint32_t kProvisioningBlockBytes = 1024;
 
 // Writes the frame and its blocks; returns the address to pass (0 without frame).
 uint32_t PlaceBootFrame(Board& board, const BootFrameSetup& setup);

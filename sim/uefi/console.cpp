@@ -120,6 +120,9 @@ Status Services::OutReset(SimpleTextOutputProtocol* self, bool) {
 Status Services::OutputString(SimpleTextOutputProtocol*, const Char16* s) {
   Environment& e = E();
   if (s == nullptr) return kInvalidParameter;
+  // A graphics mode smaller than one character cell has no text grid: there
+  // is no defined text mode to write into.
+  if (e.textColumns_ <= 0 || e.textRows_ <= 0) return kUnsupported;
   SimpleTextOutputMode& m = e.conOutMode_;
   TextWrite log{m.cursorColumn, m.cursorRow, m.attribute, {}};
   for (; *s != 0; ++s) {

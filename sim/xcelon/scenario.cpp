@@ -91,7 +91,7 @@ void ReadRule(const Reader& r, const json& j, const std::string& where, RuleSpec
     rule.data = Le(r.Number(j, where, size >= 8 ? ~0ull : (1ull << (8 * size)) - 1), size);
     return;
   }
-  r.Keys(j, where, {"value", "size", "bytes", "attribute", "writable"});
+  r.Keys(j, where, {"value", "size", "bytes", "attribute", "writable", "changes"});
   size_t size = rule.data.empty() ? 4 : rule.data.size();
   if (j.contains("size")) size = r.Number(j["size"], where + ".size", 255);
   if (j.contains("bytes")) {
@@ -104,6 +104,34 @@ void ReadRule(const Reader& r, const json& j, const std::string& where, RuleSpec
   }
   r.Get(j, "attribute", where, rule.attribute);
   r.GetBool(j, "writable", where, rule.writable);
+  if (j.contains("changes")) {
+    // Each change reads its bytes from atMs on: a value of the rule's size,
+    // or bytes of their own.
+    const json& list = j["changes"];
+    if (!list.is_array()) r.Fail(where + ".changes", "must be a list");
+    rule.changes.clear();
+    for (size_t i = 0; i < list.size(); ++i) {
+      const std::string at = where + ".changes[" + std::to_string(i) + "]";
+      const json& c = list[i];
+      r.Keys(c, at, {"atMs", "value", "bytes"});
+      RuleChange change;
+      if (!c.contains("atMs")) r.Fail(at, "needs atMs");
+      change.atMs = static_cast<uint32_t>(r.Number(c["atMs"], at + ".atMs", 0xFFFFFFFFu));
+      if (!rule.changes.empty() && change.atMs <= rule.changes.back().atMs)
+        r.Fail(at + ".atMs", "changes must come in time order");
+      if (c.contains("bytes") == c.contains("value")) r.Fail(at, "needs either value or bytes");
+      if (c.contains("bytes")) {
+        change.data = r.HexBytes(c["bytes"], at + ".bytes");
+        if (change.data.size() > 255) r.Fail(at + ".bytes", "a rule holds at most 255 bytes");
+      } else {
+        const size_t size = rule.data.size();
+        change.data = Le(r.Number(c["value"], at + ".value",
+                                  size >= 8 ? ~0ull : (1ull << (8 * size)) - 1),
+                         size);
+      }
+      rule.changes.push_back(std::move(change));
+    }
+  }
 }
 
 FaultSpec ReadFault(const Reader& r, const json& j, const std::string& where) {
@@ -143,16 +171,16 @@ Scenario DefaultScenario() {
       {0x21, kSecondClientId},
   };
   s.rules = {
-      {0x0, Rule(0x0000008D, 4)},         // capabilities
+      {0x0, Rule(0x0016008D, 4)},         // capabilities: feature set, IPv6, KVM, VLAN
       {0x1, Rule(0, 1, false, 0)},        // XC state record byte
       {0x6, Rule(1, 1, true)},            // XC state: enabled
       {0x7, Rule(1, 1, true)},            // local firmware update: enabled
-      {0x10, Rule(0, 4)},                 // no wireless LAN
-      {0x1D, Rule(0, 4)},                 // feature rule word: KTR
-      {0x20, Rule(0x4, 4)},               // manageability enabled
-      {0x21, Rule(0, 4, true)},           // feature-state mask
+      {0x10, Rule(0x82, 4)},              // a wireless LAN
+      {0x1D, Rule(0x1010, 4)},            // KTR; remote-assistance prompt and feature menu
+      {0x20, Rule(0x40005, 4)},           // KTR, manageability and KVM enabled
+      {0x21, Rule(0x40005, 4, true)},     // feature-state mask
       {0x26, Rule(0, 1, true)},           // Force South CLINK Enabled
-      {0x27, Rule(0x4, 4)},               // manageability ready
+      {0x27, Rule(0x40005, 4)},           // ... all three loaded
       {0x29, Rule(0, 1, true)},           // idle-time M3 to Moff override
       {0xD0000, Rule(0, 1)},              // state-control lock
       {0x30000, Rule(0x5, 4)},            // sync bits
@@ -160,7 +188,7 @@ Scenario DefaultScenario() {
       {0x30002, Rule(0, 8, true, 0x10)},  // ... the coprocessor keeps them
       {0x30003, Rule(0, 8, true)},
       {0x30004, Rule(0, 8, true)},
-      {0x30005, Rule(0x3, 4)},  // remote assistance and connection available
+      {0x30005, Rule(0x7, 4)},  // remote assistance, connection, provisioning state shown
       {0x30007, Rule(0, 4)},    // no remote assistance requested at boot
       {0x3000A, Rule(0, 4)},    // no user-consent code
   };
@@ -264,7 +292,8 @@ Scenario ParseScenario(const std::string& text, const std::string& source) {
     const json& p = j["kernel"];
     r.Keys(p, "kernel",
            {"version", "firmwareVersion", "firmwareExtra", "rules", "processorBrand", "unconfigure",
-            "password", "manageabilityEnableMs", "powerPackages", "activePowerPackage"});
+            "password", "manageabilityEnableMs", "featureLoadMs", "featureLoads", "powerPackages",
+            "activePowerPackage"});
     if (p.contains("version")) {
       auto v = r.Version(p["version"], "kernel.version", 2);
       s.kernelMajor = v[0];
@@ -315,6 +344,8 @@ Scenario ParseScenario(const std::string& text, const std::string& source) {
       r.Get(pw, "attempts", "kernel.password", s.passwordAttempts);
     }
     r.Get(p, "manageabilityEnableMs", "kernel", s.manageabilityEnableMs);
+    r.Get(p, "featureLoadMs", "kernel", s.featureLoadMs);
+    r.GetBool(p, "featureLoads", "kernel", s.featureLoads);
     if (p.contains("powerPackages")) {
       if (!p["powerPackages"].is_array()) r.Fail("kernel.powerPackages", "must be a list");
       s.powerPackages.clear();

@@ -23,10 +23,17 @@ using Identifier = std::array<uint8_t, 16>;
 extern const Identifier kHostIfClientId;
 extern const Identifier kSecondClientId;
 
+// A firmware rule that reads other bytes from a virtual time on.
+struct RuleChange {
+  uint32_t atMs = 0;
+  Bytes data;
+};
+
 struct RuleSpec {
   Bytes data;             // its size is the rule's size
   uint8_t attribute = 0;  // bit 1 locked, bit 4 keeps inventory fingerprints
   bool writable = false;
+  std::vector<RuleChange> changes;  // in time order
 };
 
 struct ClientSpec {
@@ -108,6 +115,10 @@ struct Scenario {
   std::string password = "P@ssw0rd";
   uint32_t passwordAttempts = 3;
   uint32_t manageabilityEnableMs = 2000;
+  // A feature switched on through the feature-state mask (rule 0x21) reports
+  // ready in rule 0x27 this much later; never when featureLoads is false.
+  uint32_t featureLoadMs = 2000;
+  bool featureLoads = true;
   std::vector<PowerPackage> powerPackages;
   uint32_t activePowerPackage = 0;
 

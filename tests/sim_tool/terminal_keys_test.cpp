@@ -4,6 +4,11 @@
 #include <curses.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 namespace tool {
 namespace {
 
@@ -21,6 +26,42 @@ TEST(TerminalKeys, GiveTheKeyWordsOfTheBoard) {
     EXPECT_EQ(TerminalKeyWord(key), std::optional<uint16_t>(word)) << "curses key " << key;
   for (int key : {0x02, 0x1F, KEY_F(13), KEY_MOUSE, 0xE9})
     EXPECT_EQ(TerminalKeyWord(key), std::nullopt) << "curses key " << key;
+}
+
+}  // namespace
+}  // namespace tool
+
+namespace tool {
+namespace {
+
+// Ctrl-S and Ctrl-T belong to the view: the board has no key word for them,
+// so the firmware never loses a key to the view.
+TEST(TerminalKeys, TheViewKeepsCtrlSAndCtrlT) {
+  EXPECT_EQ(TerminalViewKey(0x13), ViewKey::kScreenshot);
+  EXPECT_EQ(TerminalViewKey(0x14), ViewKey::kKeyMap);
+  for (int key : {0x13, 0x14}) EXPECT_EQ(TerminalKeyWord(key), std::nullopt) << key;
+  for (int key : {0x10, 0x05, 0x01, 0x1B, int{'s'}, int{'t'}, KEY_F(1)})
+    EXPECT_EQ(TerminalViewKey(key), std::nullopt) << key;
+}
+
+TEST(TerminalKeys, ScreenshotsNeverOverwriteAnEarlierOne) {
+  // One folder per test process: ctest runs the tests of this program in parallel.
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kelvar-shots-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  EXPECT_EQ(NextScreenshotPath(dir.string()), (dir / "kelvar-screen-001.png").string());
+  std::ofstream(dir / "kelvar-screen-001.png") << "x";
+  std::ofstream(dir / "kelvar-screen-003.png") << "x";
+  EXPECT_EQ(NextScreenshotPath(dir.string()), (dir / "kelvar-screen-002.png").string());
+  std::filesystem::remove_all(dir);
+}
+
+TEST(TerminalKeys, TheKeyMapShowsTheVirtualTime) {
+  const auto lines = KeyMapLines(12'345'678'901);
+  EXPECT_EQ(lines.back(), " Virtual time 12.346 s");
+  bool screenshot = false;
+  for (const std::string& l : lines) screenshot |= l.find("Ctrl-S") != std::string::npos;
+  EXPECT_TRUE(screenshot);
 }
 
 }  // namespace

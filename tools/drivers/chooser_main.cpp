@@ -3,6 +3,8 @@
 // "BootFlow" variable and the ROM check, and writes the frames as PNG files.
 #include <CLI/CLI.hpp>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,13 +20,32 @@
 #include "sim/board/errors.h"
 #include "sim/uefi/environment.h"
 #include "status_text.h"
+#include "tools/cli/tool_cli.h"
 
 namespace {
 
+constexpr const char* kName = "kelvar-chooser";
+
 std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
+  if (!in)
+    throw std::runtime_error("cannot read " + path.string() + ": " +
+                             (errno != 0 ? std::strerror(errno) : "cannot open it"));
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// "WIDTHxHEIGHT", each 1 to 8192, and nothing after it.
+bool ParseSize(const std::string& text, uint32_t& width, uint32_t& height) {
+  unsigned w = 0, h = 0;
+  int end = 0;
+  if (std::sscanf(text.c_str(), "%5ux%5u%n", &w, &h, &end) != 2 ||
+      static_cast<size_t>(end) != text.size() || !std::isdigit(static_cast<unsigned char>(text[0])))
+    return false;
+  if (w == 0 || h == 0 || w > 8192 || h > 8192) return false;
+  width = w;
+  height = h;
+  return true;
 }
 
 std::string Narrow(const std::u16string& s) {
@@ -38,34 +59,43 @@ std::string Narrow(const std::u16string& s) {
 
 int main(int argc, char** argv) {
   CLI::App app{"Run the OS choice driver in the simulated UEFI."};
+  tool::AddVersionFlag(app, kName);
   std::string pictures = std::string(KELVAR_SOURCE_DIR) + "/tests/drivers/data";
   std::string keys;
   std::string size = "1024x768";
-  std::string out = "chooser-frames";
+  std::string out;
   int setupByte = 1;
   bool noSetup = false, noFrames = false;
   app.add_option("--pictures", pictures,
                  "folder with background.jpg and option0.jpg .. option2.jpg (missing ones are "
-                 "left out of the firmware volume)");
+                 "left out of the firmware volume; default: the test pictures)")
+      ->check(CLI::ExistingDirectory);
   app.add_option("--keys", keys,
                  "key script, e.g. \"Down Down Enter\" or \"wait=3s .\"; keys: Up Down Left Right "
                  "Enter Esc Tab F11 Delete Space or one character");
   app.add_option("--setup-byte", setupByte, "value of byte 0xDE of the \"Setup\" variable")
       ->check(CLI::Range(0, 255));
   app.add_flag("--no-setup", noSetup, "leave the \"Setup\" variable out");
-  app.add_option("--size", size, "screen size in pixels, WIDTHxHEIGHT");
-  app.add_option("--out", out, "folder for the frames (frame-001.png, ...)");
-  app.add_flag("--no-frames", noFrames, "do not write PNG files");
-  CLI11_PARSE(app, argc, argv);
+  app.add_option("--size", size, "screen size in pixels, WIDTHxHEIGHT (each 1 to 8192)");
+  app.add_option("--out", out,
+                 "write the frames as PNG files (frame-001.png, ...) into this folder, made if "
+                 "missing; without it no file is written");
+  app.add_flag("--no-frames", noFrames, "do not write PNG files, even with --out");
+  if (auto code = tool::ParseCommandLine(app, kName, argc, argv)) return *code;
+
+  sim::efi::Options options;
+  if (!ParseSize(size, options.screenWidth, options.screenHeight))
+    return tool::UsageError(kName, "--size: '" + size +
+                                       "' is not WIDTHxHEIGHT with each from 1 to 8192");
+  std::vector<sim::efi::KeyPress> script;
+  try {
+    script = drivers_tool::ParseKeys(keys);
+  } catch (const std::exception& e) {
+    return tool::UsageError(kName, std::string("--keys: ") + e.what());
+  }
+  if (out.empty()) noFrames = true;
 
   try {
-    sim::efi::Options options;
-    if (std::sscanf(size.c_str(), "%ux%u", &options.screenWidth, &options.screenHeight) != 2 ||
-        options.screenWidth == 0 || options.screenHeight == 0 || options.screenWidth > 8192 ||
-        options.screenHeight > 8192)
-      throw std::invalid_argument("bad --size " + size);
-    auto script = drivers_tool::ParseKeys(keys);
-
     sim::efi::Environment env(options);
     std::map<uefi::Guid, std::vector<uint8_t>, sim::efi::GuidLess> files;
     const std::pair<const char*, uefi::Guid> names[] = {
@@ -144,8 +174,8 @@ int main(int argc, char** argv) {
         std::cout << "leak: " << leak << "\n";
     }
   } catch (const std::exception& e) {
-    std::cerr << "kelvar-chooser: " << e.what() << "\n";
-    return 2;
+    std::cerr << kName << ": " << e.what() << "\n";
+    return 1;
   }
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -12,13 +13,29 @@ namespace {
 
 constexpr sim::Nanos kDefaultGap = 300 * sim::kMilli;
 
+// A wait of at most an hour of virtual time: digits, an optional fraction and
+// the unit, "2s", "0.5s", "250ms".
 sim::Nanos ParseDuration(const std::string& text) {
+  const std::string bad = "wait=" + text + " is not a time such as 2s, 0.5s or 250ms";
   size_t used = 0;
-  double value = std::stod(text, &used);
-  std::string unit = text.substr(used);
-  if (unit == "s") return static_cast<sim::Nanos>(value * sim::kSecond);
-  if (unit == "ms") return static_cast<sim::Nanos>(value * sim::kMilli);
-  throw std::invalid_argument("a wait needs s or ms: " + text);
+  while (used < text.size() && (std::isdigit(static_cast<unsigned char>(text[used])) ||
+                                (text[used] == '.' && used > 0)))
+    ++used;
+  const std::string number = text.substr(0, used), unit = text.substr(used);
+  if (number.empty() || number.back() == '.' || number.find('.') != number.rfind('.') ||
+      number.size() > 12)
+    throw std::invalid_argument(bad);
+  const double value = std::strtod(number.c_str(), nullptr);
+  double nanos;
+  if (unit == "s")
+    nanos = value * static_cast<double>(sim::kSecond);
+  else if (unit == "ms")
+    nanos = value * static_cast<double>(sim::kMilli);
+  else
+    throw std::invalid_argument(bad);
+  if (nanos > 3600.0 * static_cast<double>(sim::kSecond))
+    throw std::invalid_argument("wait=" + text + " is longer than an hour");
+  return static_cast<sim::Nanos>(nanos);
 }
 
 }  // namespace

@@ -11,5 +11,7 @@ namespace drivers_tool {
 // reserved byte order); throws std::runtime_error when writing fails.
 void WritePng(const std::string& path, uint32_t width, uint32_t height,
               const std::vector<uint32_t>& pixels);
+// The same picture as the bytes of a PNG file.
+std::string PngBytes(uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels);
 
 }  // namespace drivers_tool

@@ -7,15 +7,17 @@
 #include "drivers/sio_resume/sio_resume.h"
 #include "sim/uefi/environment.h"
 #include "status_text.h"
+#include "tools/cli/tool_cli.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Run the Super I/O resume driver in the simulated UEFI."};
+  tool::AddVersionFlag(app, "kelvar-sio");
   int reg72 = 0xFF;
   bool noScript = false;
   app.add_option("--reg72", reg72, "value of register 0x72 of logical device 7 before the run")
       ->check(CLI::Range(0, 255));
   app.add_flag("--no-boot-script", noScript, "run without the boot script save protocol");
-  CLI11_PARSE(app, argc, argv);
+  if (auto code = tool::ParseCommandLine(app, "kelvar-sio", argc, argv)) return *code;
 
   sim::efi::Options options;
   options.bootScript = !noScript;

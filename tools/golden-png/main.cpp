@@ -1,6 +1,7 @@
 // golden-png [--out DIR] GOLDEN.txt...
 // Renders each golden screen as DIR/<name>.png (DIR defaults to the current
 // directory) through the same renderer as kelvar-sim's --png screens.
+#include <CLI/CLI.hpp>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -10,35 +11,18 @@
 #include <vector>
 
 #include "tests/support/screen_capture.h"
+#include "tools/cli/tool_cli.h"
 #include "tools/kelvar-sim/screen_png.h"
 
-namespace {
-
-int Usage() {
-  std::cerr << "usage: golden-png [--out DIR] GOLDEN.txt...\n";
-  return 2;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
+  CLI::App app{"Render golden screens (tests/*/golden/*.txt) as PNG pictures, as kelvar-sim's "
+               "--png draws a screen."};
+  tool::AddVersionFlag(app, "golden-png");
   std::filesystem::path out = ".";
   std::vector<std::filesystem::path> inputs;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--out") {
-      if (++i >= argc) return Usage();
-      out = argv[i];
-    } else if (arg == "-h" || arg == "--help") {
-      Usage();
-      return 0;
-    } else if (arg.starts_with("-")) {
-      return Usage();
-    } else {
-      inputs.emplace_back(arg);
-    }
-  }
-  if (inputs.empty()) return Usage();
+  app.add_option("--out", out, "folder for the pictures, made if missing (default: here)");
+  app.add_option("GOLDEN", inputs, "golden screen files")->required();
+  if (auto code = tool::ParseCommandLine(app, "golden-png", argc, argv)) return *code;
 
   int failures = 0;
   std::filesystem::create_directories(out);

@@ -4,7 +4,6 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -13,30 +12,46 @@
 #include "sim/board/boot_frame.h"
 #include "sim/board/errors.h"
 #include "sim/runner/runner.h"
+#include "tools/cli/output_file.h"
+#include "tools/cli/tool_cli.h"
 #include "tools/kelvar-sim/checkpoint_log.h"
 #include "tools/kelvar-sim/key_script.h"
 #include "tools/kelvar-sim/screen_png.h"
 #include "tools/kelvar-sim/sim_options.h"
+#include "tools/kelvar-sim/status_word.h"
 #include "tools/kelvar-sim/terminal.h"
 #include "tools/kelvar-sim/transcript.h"
 
 namespace {
 
-void WriteFile(const std::string& path, const std::string& data) {
-  std::ofstream f(path, std::ios::binary);
-  if (!f || !f.write(data.data(), static_cast<std::streamsize>(data.size())))
-    throw std::runtime_error("cannot write " + path);
+constexpr const char* kName = "kelvar-sim";
+
+// A failure of the run itself, after the command line was accepted (exit 3).
+int RunFailure(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", kName, message.c_str());
+  return 3;
 }
 
 int Run(const tool::SimOptions& o) {
+  // Every output is opened before the boot: a wrong path costs no boot and
+  // names its reason.
+  tool::SimOutputs outputs;
+  try {
+    outputs = tool::OpenSimOutputs(o);
+  } catch (const std::exception& e) {
+    return tool::UsageError(kName, e.what());
+  }
+
   sim::Board board;
-  tool::AttachPlatform(board, o);
+  sim::BootFrameSetup frame = o.frame;
+  tool::AttachPlatform(board, o, frame, outputs.trace ? &outputs.trace->Stream() : nullptr);
   std::shared_ptr<sim::Uart16550> statusUart;
   if (o.frame.statusCodePort != 0) statusUart = board.AddUart(o.frame.statusCodePort);
 
   std::optional<tool::KeyScript> script;
   std::unique_ptr<tool::Terminal> terminal;
   const bool interactive = o.scriptPath.empty() && isatty(0) && isatty(1) && !o.batch;
+  std::unique_ptr<sim::Runner> runner = sim::MakeRunner(o.runner, o.imagePath);
   if (interactive) {
     terminal = std::make_unique<tool::Terminal>();
     terminal->Attach(board);
@@ -50,8 +65,7 @@ int Run(const tool::SimOptions& o) {
   tool::CheckpointLog checkpoints;
   checkpoints.Attach(board, statusUart);
 
-  const uint32_t frameAddress = sim::PlaceBootFrame(board, o.frame);
-  std::unique_ptr<sim::Runner> runner = sim::MakeRunner(o.runner, o.imagePath);
+  const uint32_t frameAddress = sim::PlaceBootFrame(board, frame);
   sim::RunResult result = runner->Boot(board, frameAddress);
   transcript.Take("end");
   if (result.completed && script) {
@@ -63,14 +77,6 @@ int Run(const tool::SimOptions& o) {
     }
   }
 
-  if (!o.transcriptPath.empty()) transcript.Write(o.transcriptPath);
-  if (!o.checkpointsPath.empty()) checkpoints.Write(o.checkpointsPath);
-  if (!o.serialPath.empty()) WriteFile(o.serialPath, statusUart ? statusUart->Sent() : "");
-  if (!o.pngPath.empty()) {
-    auto last = transcript.LastNonEmpty();
-    tool::WriteScreenPng(last ? last->page : board.video.Page(board.video.ShownPage()), o.pngPath);
-  }
-
   char statusLine[64];
   if (result.completed)
     std::snprintf(statusLine, sizeof statusLine, "status: 0x%08X", result.status);
@@ -80,12 +86,43 @@ int Run(const tool::SimOptions& o) {
     terminal->Finish(statusLine);
     terminal.reset();
   }
-  if (!result.completed) {
-    std::fprintf(stderr, "kelvar-sim: the run ended early (%s runner): %s\n",
-                 runner->Name().c_str(), result.error.c_str());
-    return result.halted ? 4 : 3;
+
+  // What the run recorded is written whatever the way it ended: the screens
+  // up to an early end are what the user needs to see why.
+  std::string writeError;
+  try {
+    if (outputs.transcript) outputs.transcript->Write(transcript.Text());
+    if (outputs.checkpoints) outputs.checkpoints->Write(checkpoints.Text());
+    if (outputs.serial) outputs.serial->Write(statusUart ? statusUart->Sent() : "");
+    if (outputs.png) {
+      auto last = transcript.LastNonEmpty();
+      outputs.png->Write(
+          tool::ScreenPng(last ? last->page : board.video.Page(board.video.ShownPage())));
+    }
+    if (outputs.provisioningOut) {
+      // The block as the firmware left it, as the platform firmware stores it back.
+      std::string block(sim::kProvisioningBlockBytes, '\0');
+      for (uint32_t i = 0; i < sim::kProvisioningBlockBytes; ++i)
+        block[i] = static_cast<char>(board.memory.Read8(sim::kProvisioningAddress + i));
+      outputs.provisioningOut->Write(block);
+    }
+    if (outputs.trace) outputs.trace->Stream().flush();
+  } catch (const std::exception& e) {
+    writeError = e.what();
   }
-  std::printf("%s\n", statusLine);
+
+  if (!result.completed)
+    std::fprintf(stderr, "%s: the run ended early (%s runner): %s\n", kName, runner->Name().c_str(),
+                 result.error.c_str());
+  else
+    std::fprintf(stderr, "%s: %s\n", kName, tool::DescribeStatus(result.status).c_str());
+  std::fflush(stderr);
+  // A PNG on standard output leaves no room for a text line after it.
+  std::FILE* statusOut = outputs.png && outputs.png->IsStandardOutput() ? stderr : stdout;
+  std::fprintf(statusOut, "%s\n", statusLine);
+  std::fflush(statusOut);
+  if (!writeError.empty()) return RunFailure(writeError);
+  if (!result.completed) return result.timeLimit ? 5 : result.halted ? 4 : 3;
   return 0;
 }
 
@@ -93,26 +130,23 @@ int Run(const tool::SimOptions& o) {
 
 int main(int argc, char** argv) {
   tool::SimOptions options;
-  CLI::App app{"kelvar-sim: boot the simulated board with kelvar_main"};
+  CLI::App app{
+      "kelvar-sim: boot the simulated board with kelvar_main once and print the status "
+      "word it returns (docs/status-and-options.md names its values)"};
+  tool::AddVersionFlag(app, kName);
   tool::AddSimOptions(app, options);
+  if (auto code = tool::ParseCommandLine(app, kName, argc, argv)) return *code;
   try {
-    app.parse(argc, argv);
     tool::CheckSimOptions(options);
-  } catch (const CLI::ParseError& e) {
-    // --help and --version end with 0; every bad option with 2.
-    const int code = app.exit(e);
-    return code == 0 ? 0 : 2;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "kelvar-sim: %s\n", e.what());
-    return 2;
+    return tool::UsageError(kName, e.what());
   }
   try {
     return Run(options);
   } catch (const tool::ScriptError& e) {
-    std::fprintf(stderr, "kelvar-sim: %s\n", e.what());
-    return 2;
+    return tool::UsageError(kName, e.what());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "kelvar-sim: %s\n", e.what());
-    return 3;
+    std::printf("status: none\n");
+    return RunFailure(e.what());
   }
 }

@@ -12,13 +12,26 @@
 
 namespace tool {
 
+namespace {
+
+constexpr int kCellWidth = 9, kCellHeight = 16;
+constexpr int kWidth = sim::kColumns * kCellWidth, kHeight = sim::kRows * kCellHeight;
+
+png_image Header() {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = kWidth;
+  image.height = kHeight;
+  image.format = PNG_FORMAT_RGB;
+  return image;
+}
+
 // Each cell is 9 pixels wide: the VGA adds a ninth column that repeats the
 // eighth for the line-drawing characters 0xC0-0xDF (so frames join up) and is
 // background for every other character. Attribute bit 7 selects a bright
 // background (the board runs with blinking off).
-void WriteScreenPng(const sim::TextPage& page, const std::string& path) {
-  constexpr int kCellWidth = 9, kCellHeight = 16;
-  constexpr int kWidth = sim::kColumns * kCellWidth, kHeight = sim::kRows * kCellHeight;
+std::vector<uint8_t> Pixels(const sim::TextPage& page) {
   std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 3);
   for (int row = 0; row < sim::kRows; ++row) {
     for (int column = 0; column < sim::kColumns; ++column) {
@@ -40,14 +53,31 @@ void WriteScreenPng(const sim::TextPage& page, const std::string& path) {
       }
     }
   }
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = kWidth;
-  image.height = kHeight;
-  image.format = PNG_FORMAT_RGB;
+  return pixels;
+}
+
+}  // namespace
+
+void WriteScreenPng(const sim::TextPage& page, const std::string& path) {
+  const std::vector<uint8_t> pixels = Pixels(page);
+  png_image image = Header();
   if (!png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), kWidth * 3, nullptr))
     throw std::runtime_error(path + ": cannot write the PNG: " + image.message);
+}
+
+std::string ScreenPng(const sim::TextPage& page) {
+  const std::vector<uint8_t> pixels = Pixels(page);
+  png_image image = Header();
+  png_alloc_size_t size = 0;
+  // The first call measures, the second writes.
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), kWidth * 3, nullptr))
+    throw std::runtime_error(std::string("cannot encode the PNG: ") + image.message);
+  std::string bytes(size, '\0');
+  if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), kWidth * 3,
+                                 nullptr))
+    throw std::runtime_error(std::string("cannot encode the PNG: ") + image.message);
+  bytes.resize(size);
+  return bytes;
 }
 
 }  // namespace tool

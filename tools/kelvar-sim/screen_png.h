@@ -11,5 +11,7 @@ namespace tool {
 
 // Writes `page` as a PNG file; throws std::runtime_error naming what failed.
 void WriteScreenPng(const sim::TextPage& page, const std::string& path);
+// The same picture as the bytes of a PNG file.
+std::string ScreenPng(const sim::TextPage& page);
 
 }  // namespace tool

@@ -1,8 +1,14 @@
 #include "tools/kelvar-sim/sim_options.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
+#include "sim/board/board_file.h"
 #include "sim/xcelon/scenario.h"
+#include "tools/kelvar-sim/status_word.h"
 
 namespace tool {
 namespace {
@@ -26,11 +32,28 @@ CLI::Validator Hex(int bits) {
       "HEX");
 }
 
+// A BootOptions word: option names and hexadecimal words, comma-separated.
+CLI::Validator BootOptionList() {
+  return CLI::Validator(
+      [](std::string& s) -> std::string {
+        try {
+          s = std::to_string(ParseBootOptions(s));
+        } catch (const std::invalid_argument& e) {
+          return e.what();
+        }
+        return "";
+      },
+      "NAME,...|HEX");
+}
+
 }  // namespace
 
 void AddSimOptions(CLI::App& app, SimOptions& o) {
-  app.add_option("--options", o.frame.bootOptions, "BootOptions word of the frame (hex)")
-      ->transform(Hex(16));
+  app.add_option("--options", o.frame.bootOptions,
+                 "BootOptions word of the frame: names (firmware-request, enter-setup, "
+                 "offer-choice, quiet, pass-through, unconfigure-no-prompt, oem-debug, "
+                 "unconfigure) or hexadecimal words, comma-separated")
+      ->transform(BootOptionList());
   app.add_option("--signature", o.frame.signature, "frame signature (hex, default 7000)")
       ->transform(Hex(16));
   app.add_flag("--no-frame{false}", o.frame.frame, "call the firmware with frame address 0");
@@ -46,15 +69,31 @@ void AddSimOptions(CLI::App& app, SimOptions& o) {
                  "JSON scenario of the simulated coprocessor (default: a healthy board; "
                  "see docs/scenarios.md)")
       ->check(CLI::ExistingFile);
-  app.add_option("--trace", o.tracePath,
-                 "write the decoded mailbox conversation to FILE ('-' = standard output)");
+  app.add_option("--board", o.boardPath,
+                 "JSON board file: processor, chipset registers, KTR requests, SMBIOS/ACPI "
+                 "tables, FRU and media lists (default: a desktop; see docs/board.md)")
+      ->check(CLI::ExistingFile);
+  app.add_option("--max-time", o.maxTimeMs,
+                 "end the run (exit code 5) when virtual time passes MS milliseconds");
+  app.add_option("--trace", o.tracePath, "write the decoded mailbox conversation to FILE");
   app.add_option("--script", o.scriptPath, "key script to run instead of the terminal")
       ->check(CLI::ExistingFile);
   app.add_flag("--batch", o.batch, "never run interactively (no script means no keys)");
   app.add_option("--transcript", o.transcriptPath, "write every screen shown to FILE");
-  app.add_option("--checkpoints", o.checkpointsPath, "write the checkpoint log to FILE");
+  app.add_option("--checkpoints", o.checkpointsPath,
+                 "write the checkpoint log to FILE (the firmware sends checkpoints only with "
+                 "the oem-debug boot option)");
   app.add_option("--serial", o.serialPath, "write the bytes the status-code UART received to FILE");
   app.add_option("--png", o.pngPath, "write the last non-empty screen as a PNG to FILE");
+  app.add_option("--provisioning", o.provisioningPath,
+                 "put the 1024-byte provisioning block FILE in memory and name it in the frame "
+                 "(make one with ./kelvar provision)");
+  app.add_option("--provisioning-out", o.provisioningOutPath,
+                 "after the run, write the provisioning block as the firmware left it to FILE");
+  app.footer(
+      "FILE '-' is standard output. Exit status: 0 the boot completed (whatever its status), "
+      "2 a bad option, key script or output file, 3 the run ended early, 4 the firmware "
+      "halted the machine.");
   app.add_option("--runner", o.runner,
                  "native (firmware compiled into this program) or image (the real "
                  "kelvar_main.bin under the CPU emulator)")
@@ -63,11 +102,39 @@ void AddSimOptions(CLI::App& app, SimOptions& o) {
       ->check(CLI::ExistingFile);
 }
 
-void CheckSimOptions(const SimOptions& o) {
+void CheckSimOptions(SimOptions& o) {
+  // A PNG on standard output cannot share it with anything else.
+  if (o.pngPath == "-") {
+    for (const std::string* other : {&o.tracePath, &o.transcriptPath, &o.checkpointsPath,
+                                     &o.serialPath, &o.provisioningOutPath})
+      if (*other == "-") throw std::invalid_argument("--png - needs standard output for itself");
+  }
   if (o.frame.statusCodePort > 0xFFF8)
     throw std::invalid_argument("--status-port: a 16550 needs 8 ports below 0x10000");
   if (!o.mailbox && !o.scenarioPath.empty())
     throw std::invalid_argument("--no-mailbox and --scenario exclude each other");
+  if (!o.provisioningOutPath.empty() && o.provisioningPath.empty())
+    throw std::invalid_argument("--provisioning-out needs --provisioning");
+  if (!o.provisioningPath.empty()) {
+    std::ifstream in(o.provisioningPath, std::ios::binary);
+    if (!in)
+      throw std::invalid_argument("--provisioning: cannot read " + o.provisioningPath + ": " +
+                                  std::strerror(errno));
+    std::vector<uint8_t> block{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
+    if (block.size() != sim::kProvisioningBlockBytes)
+      throw std::invalid_argument("--provisioning: " + o.provisioningPath + " has " +
+                                  std::to_string(block.size()) +
+                                  " bytes; a provisioning block has 1024");
+    o.frame.provisioningBlock = std::move(block);
+  }
+  if (!o.boardPath.empty()) {
+    try {
+      sim::LoadBoardFile(o.boardPath);  // reported now, before the boot
+    } catch (const std::runtime_error& e) {
+      throw std::invalid_argument(e.what());
+    }
+  }
   if (!o.scenarioPath.empty()) {
     try {
       sim::xcelon::LoadScenario(o.scenarioPath);  // reported now, before the boot
@@ -75,6 +142,17 @@ void CheckSimOptions(const SimOptions& o) {
       throw std::invalid_argument(e.what());
     }
   }
+}
+
+SimOutputs OpenSimOutputs(const SimOptions& o) {
+  SimOutputs out;
+  out.trace = OpenOutput(o.tracePath, "the mailbox trace");
+  out.transcript = OpenOutput(o.transcriptPath, "the transcript");
+  out.checkpoints = OpenOutput(o.checkpointsPath, "the checkpoint log");
+  out.serial = OpenOutput(o.serialPath, "the serial output");
+  out.png = OpenOutput(o.pngPath, "the PNG screen");
+  out.provisioningOut = OpenOutput(o.provisioningOutPath, "the provisioning block");
+  return out;
 }
 
 }  // namespace tool

@@ -9,6 +9,7 @@
 #include "sim/board/board.h"
 #include "sim/board/boot_frame.h"
 #include "sim/runner/runner.h"
+#include "tools/cli/output_file.h"
 
 namespace tool {
 
@@ -16,7 +17,10 @@ struct SimOptions {
   sim::BootFrameSetup frame;
   bool mailbox = true;       // a Corvex device answers at the frame's address
   std::string scenarioPath;  // the simulated coprocessor; "" = the healthy board
-  std::string tracePath;     // the decoded mailbox conversation; "-" = standard output
+  std::string boardPath;     // the board file (docs/board.md); "" = the default desktop
+  uint64_t maxTimeMs = 0;    // a cap on virtual time; 0 = none
+  // Outputs: "" = not written, "-" = standard output.
+  std::string tracePath;  // the decoded mailbox conversation
   std::string runner = "native";
   std::string imagePath;
   std::string scriptPath;
@@ -25,16 +29,31 @@ struct SimOptions {
   std::string checkpointsPath;
   std::string serialPath;
   std::string pngPath;
+  std::string provisioningPath;     // a 1024-byte provisioning block for the frame
+  std::string provisioningOutPath;  // the block as the firmware left it, after the run
 };
 
-// Registers every option on `app`; hexadecimal values are checked as they are parsed.
+// The run's records, opened before the boot.
+struct SimOutputs {
+  std::unique_ptr<OutputFile> trace, transcript, checkpoints, serial, png, provisioningOut;
+};
+
+// Registers every option on `app`; hexadecimal values and option names are
+// checked as they are parsed. Each option is one add_option call here.
 void AddSimOptions(CLI::App& app, SimOptions& options);
-// Checks what single options cannot (throws std::invalid_argument with a clear message).
-void CheckSimOptions(const SimOptions& options);
+// Checks what single options cannot and reads the provisioning block into the
+// frame setup (throws std::invalid_argument with a clear message).
+void CheckSimOptions(SimOptions& options);
+// Opens every output the options name; throws std::runtime_error naming the
+// output, the path and the reason.
+SimOutputs OpenSimOutputs(const SimOptions& options);
 // Puts the devices the options ask for on the board (platform_setup.cpp): the
-// simulated coprocessor of the scenario at the frame's mailbox address, with
-// its wire trace when one is asked for. Throws std::runtime_error when the
-// scenario or the trace file cannot be used.
-void AttachPlatform(sim::Board& board, const SimOptions& options);
+// board file's processor, chipset and inventory sources (their addresses go
+// into the KTR data of `frame`), the simulated coprocessor of the scenario at
+// the frame's mailbox address, with its wire trace on `trace` when given (the
+// stream outlives the run), and the cap on virtual time. Throws
+// std::runtime_error when the board file or the scenario cannot be used.
+void AttachPlatform(sim::Board& board, const SimOptions& options, sim::BootFrameSetup& frame,
+                    std::ostream* trace);
 
 }  // namespace tool

@@ -8,6 +8,7 @@
 #include <curses.h>
 #include <langinfo.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "sim/board/errors.h"
 #include "tools/kelvar-sim/cp437.h"
 #include "tools/kelvar-sim/key_script.h"
+#include "tools/kelvar-sim/screen_png.h"
 #include "tools/kelvar-sim/terminal_keys.h"
 
 namespace tool {
@@ -103,6 +105,8 @@ struct Terminal::Impl {
   WallClock::time_point lastDraw{};
   WallClock::time_point startWall{};
   sim::Nanos startVirtual = 0;
+  std::vector<std::string> panel;  // the key map over the screen, until the next key
+  std::string notice;              // one line under the screen, until the next key
   std::shared_ptr<Impl*> self = std::make_shared<Impl*>(this);
 
   void Start() {
@@ -198,20 +202,71 @@ struct Terminal::Impl {
         mvadd_wch(row, column, &c);
       }
     }
-    if (!statusLine.empty()) {
+    DrawPanel();
+    const std::string& bottom = statusLine.empty() ? notice : statusLine;
+    if (!bottom.empty()) {
       const int row = LINES > sim::kRows ? sim::kRows : LINES - 1;
       attrset(A_REVERSE);
-      mvaddnstr(row, 0, statusLine.c_str(), COLS);
+      mvaddnstr(row, 0, bottom.c_str(), COLS);
       attrset(A_NORMAL);
+      clrtoeol();
+    } else if (LINES > sim::kRows) {
+      move(sim::kRows, 0);
       clrtoeol();
     }
     // The firmware's cursor, unless its shape switches it off (bit 5 of the start line).
-    const bool cursorOn = (board->video.CursorShape() & 0x2000) == 0 && statusLine.empty();
+    const bool cursorOn =
+        (board->video.CursorShape() & 0x2000) == 0 && statusLine.empty() && panel.empty();
     curs_set(cursorOn ? 1 : 0);
     if (page.cursorRow < LINES && page.cursorColumn < COLS) move(page.cursorRow, page.cursorColumn);
     refresh();
     dirty = false;
     lastDraw = WallClock::now();
+  }
+
+  // The key-map panel, framed, in the middle of the 80 x 25 view.
+  void DrawPanel() {
+    if (panel.empty()) return;
+    size_t width = 0;
+    for (const std::string& line : panel) width = std::max(width, line.size() + 1);
+    const int w = static_cast<int>(width) + 2, h = static_cast<int>(panel.size()) + 2;
+    const int top = std::max(0, (sim::kRows - h) / 2), left = std::max(0, (sim::kColumns - w) / 2);
+    attrset(A_REVERSE);
+    for (int r = 0; r < h && top + r < LINES; ++r) {
+      std::string text(static_cast<size_t>(w), ' ');
+      if (r > 0 && r < h - 1) text.replace(1, panel[static_cast<size_t>(r - 1)].size(), panel[static_cast<size_t>(r - 1)]);
+      mvaddnstr(top + r, left, text.c_str(), std::max(0, COLS - left));
+    }
+    attrset(A_NORMAL);
+  }
+
+  // Ctrl-S: the screen the user sees, as kelvar-sim --png would draw it.
+  void Screenshot() {
+    const sim::TextPage& shown = board->video.Page(board->video.ShownPage());
+    const std::string path = NextScreenshotPath(".");
+    try {
+      WriteScreenPng(shown.Blank() ? lastShown : shown, path);
+      notice = "screen saved as " + path.substr(path.find_last_of('/') + 1);
+    } catch (const std::exception& e) {
+      notice = e.what();
+    }
+  }
+
+  // The view's own keys; true when `ch` was one (or closed the panel).
+  bool ViewCommand(int ch) {
+    if (!panel.empty() || !notice.empty()) {
+      const bool wasPanel = !panel.empty();
+      panel.clear();
+      notice.clear();
+      Draw();
+      if (wasPanel) return true;  // the key that closes the panel goes no further
+    }
+    const auto key = TerminalViewKey(ch);
+    if (!key) return false;
+    if (*key == ViewKey::kScreenshot) Screenshot();
+    if (*key == ViewKey::kKeyMap) panel = KeyMapLines(board->clock.Now());
+    Draw();
+    return true;
   }
 
   void DrawIfDue() {
@@ -242,6 +297,7 @@ struct Terminal::Impl {
         Draw();
         continue;
       }
+      if (ViewCommand(ch)) continue;
       if (auto key = KeyOf(ch)) board->keyboard.Push(*key);
     }
   }

@@ -11,3 +11,10 @@
 #ifndef KELVAR_LEGAL_NOTICE
 #define KELVAR_LEGAL_NOTICE "Copyright (C) Tarel Corporation. All rights reserved.\n"
 #endif
+
+// The coprocessor's factory-default password. A login with it makes the user
+// choose a new one at once; with the setup's password prompt switched off by
+// the coprocessor (feature rule word bit 5) it is what the setup presents.
+#ifndef KELVAR_DEFAULT_PASSWORD
+#define KELVAR_DEFAULT_PASSWORD "velmo"
+#endif

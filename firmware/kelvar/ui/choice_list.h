@@ -13,7 +13,9 @@ namespace kelvar {
 extern Menu ChoiceList;
 
 constexpr int32_t kMaxChoices = 8;
-constexpr uint32_t kChoiceTextSize = 48;
+// The longest choice text is " [ ] " and a 64-character power package name.
+constexpr uint32_t kPowerPackageNameChars = 64;
+constexpr uint32_t kChoiceTextSize = 5 + kPowerPackageNameChars + 1;
 
 // The local buffers of one chooser: the item array and editable copies of the
 // choice texts that ChoiceList points at while the chooser runs.

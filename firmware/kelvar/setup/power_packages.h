@@ -1,0 +1,28 @@
+// The coprocessor's power packages as the setup shows them: at most eight,
+// each a 16-byte identifier and a name of up to 64 characters.
+#pragma once
+
+#include <stdint.h>
+
+#include "kelvar/mailbox/kernel_messages.h"
+
+namespace kelvar {
+
+constexpr uint32_t kMaxPowerPackages = 8;
+
+struct PowerPackageList {
+  uint32_t count;  // at most kMaxPowerPackages: a longer list is cut to its first eight
+  uint8_t ids[kMaxPowerPackages][kPowerPackageIdLength];
+  char names[kMaxPowerPackages][kPowerPackageInfoLength + 1];  // NUL-terminated
+  uint8_t active[kPowerPackageIdLength];
+};
+
+// Reads the list; 0 on success, else the service's failure code.
+uint32_t ReadPowerPackageList(PowerPackageList& list);
+// The index of the package whose identifier is `id`, or -1.
+int32_t FindPowerPackage(const PowerPackageList& list, const uint8_t* id);
+inline int32_t ActivePackageIndex(const PowerPackageList& list) {
+  return FindPowerPackage(list, list.active);
+}
+
+}  // namespace kelvar

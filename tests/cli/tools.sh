@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Every program's command-line conventions: --help and --version on standard
+# output with status 0; a usage error on standard error, prefixed with the
+# program's name, with status 2.
+set -u
+. "$(dirname "$0")/lib.sh"
+cd "$work"
+
+# program name | a usage error
+cases=(
+  "$KELVAR_SIM|kelvar-sim|--frobnicate"
+  "$KELVAR_SIM|kelvar-sim|--signature 12345"
+  "$KELVAR_SIM|kelvar-sim|--runner nowhere"
+  "$KELVAR_CHOOSER|kelvar-chooser|--frobnicate"
+  "$KELVAR_CHOOSER|kelvar-chooser|--setup-byte 300"
+  "$KELVAR_JPEG|kelvar-jpeg|--frobnicate"
+  "$KELVAR_JPEG|kelvar-jpeg|only-one-file.jpg"
+  "$KELVAR_SIO|kelvar-sio|--reg72 x"
+  "$GOLDEN_PNG|golden-png|--frobnicate"
+)
+for c in "${cases[@]}"; do
+  IFS='|' read -r program name bad <<<"$c"
+  run "$program" --help
+  expect_rc 0 "$name --help"
+  expect_in "$out" "Usage: $name" "$name --help"
+  expect_empty "$err" "$name --help"
+  run "$program" --version
+  expect_rc 0 "$name --version"
+  expect_in "$out" "$name 7." "$name --version"
+  # shellcheck disable=SC2086  # the words of the case
+  run "$program" $bad
+  expect_rc 2 "$name $bad"
+  expect_in "$err" "$name: " "$name $bad names the program"
+  expect_empty "$out" "$name $bad"
+done
+[ -z "$(ls -A "$work" | grep -v '^run\.')" ] || fail "the programs left files: $(ls "$work")"
+finish

@@ -1,0 +1,191 @@
+#!/usr/bin/env bash
+# The ./kelvar wrapper, run from a copy of the repository's scripts against
+# stand-in cmake, ctest, dpkg-query and apt-get that record how they were
+# called: no real build or test runs here.
+set -u
+. "$(dirname "$0")/lib.sh"
+
+repo="$work/repo"
+mkdir -p "$repo/deps" "$repo/firmware/kelvar/entry" "$repo/tools" "$repo/tests/ui/golden" "$work/bin"
+cp "$KELVAR_ROOT/kelvar" "$repo/"
+cp -r "$KELVAR_ROOT/tools/commands" "$repo/tools/"
+cp "$KELVAR_ROOT/firmware/kelvar/entry/build_settings.h" "$repo/firmware/kelvar/entry/"
+printf 'cmake\nninja-build # the generator\n' >"$repo/deps/build.txt"
+printf 'libpng-dev\ncmake\n' >"$repo/deps/more.txt"
+echo "golden screen" >"$repo/tests/ui/golden/a.txt"
+calls="$work/calls"
+
+# cmake: --preset P [--fresh] writes a cache for the folder it runs in;
+# --build --preset P prints ninja-like lines, failing when FAKE_BUILD_FAIL is set.
+cat >"$work/bin/cmake" <<'EOS'
+#!/usr/bin/env bash
+echo "cmake $* (in $PWD)" >>"$CALLS"
+if [ "$1" = --build ]; then
+  echo "[1/2] Building CXX object a.o"
+  echo "[2/2] Linking CXX executable a"
+  if [ -n "${FAKE_BUILD_FAIL:-}" ]; then echo "$FAKE_BUILD_FAIL"; exit 1; fi
+  exit 0
+fi
+preset="$2"
+mkdir -p "build/$preset"
+echo "CMAKE_CACHEFILE_DIR:INTERNAL=$PWD/build/$preset" >"build/$preset/CMakeCache.txt"
+: >"build/$preset/build.ninja"
+EOS
+# ctest: records its arguments; FAKE_CTEST_FAIL names a test that fails on
+# the preset FAKE_CTEST_FAIL_PRESET.
+cat >"$work/bin/ctest" <<'EOS'
+#!/usr/bin/env bash
+echo "ctest $*" >>"$CALLS"
+preset=""
+[ "$1" = --preset ] && preset="$2"
+echo "Test project $PWD/build/$preset"
+echo "  1/2 Test  #1: unit.passing-$preset ..........   Passed    0.01 sec"
+if [ -n "${FAKE_CTEST_FAIL:-}" ] && [ "$preset" = "${FAKE_CTEST_FAIL_PRESET:-}" ]; then
+  echo "  2/2 Test  #2: $FAKE_CTEST_FAIL ..........***Failed    0.02 sec"
+  echo "FAIL [case]: the screen lacks 'Press <CTRL-P>'"
+  echo ""
+  echo "50% tests passed, 1 tests failed out of 2"
+  echo ""
+  echo "The following tests FAILED:"
+  echo "	  2 - $FAKE_CTEST_FAIL (Failed)"
+  echo "Errors while running CTest"
+  exit 8
+fi
+echo "  2/2 Test  #2: unit.other-$preset ..........   Passed    0.01 sec"
+echo ""
+echo "100% tests passed, 0 tests failed out of 2"
+EOS
+cat >"$work/bin/dpkg-query" <<'EOS'
+#!/usr/bin/env bash
+echo "dpkg-query $*" >>"$CALLS"
+for a in "$@"; do
+  case "$a" in -*) continue ;; esac
+  case " ${FAKE_MISSING:-} " in *" $a "*) continue ;; esac
+  echo "$a ii "
+done
+EOS
+printf '#!/usr/bin/env bash\necho "apt-get $*" >>"$CALLS"\n' >"$work/bin/apt-get"
+printf '#!/usr/bin/env bash\n"$@"\n' >"$work/bin/sudo"
+chmod +x "$work/bin/"*
+export PATH="$work/bin:$PATH" CALLS="$calls"
+cd "$repo"
+reset_calls() { : >"$calls"; }
+
+# A tool of the host build that reports where and with what it was started.
+tool_stub() {
+  mkdir -p "$(dirname "$repo/build/host/tools/$1")"
+  printf '#!/usr/bin/env bash\necho "ran in $PWD with $*"\n' >"$repo/build/host/tools/$1"
+  chmod +x "$repo/build/host/tools/$1"
+}
+tool_stub drivers/kelvar-jpeg
+tool_stub drivers/kelvar-chooser
+tool_stub kelvar-sim/kelvar-sim
+
+# --- help, version and usage errors: on stdout with 0, nothing built or run --
+for args in "help" "--help" "-h" "test --help" "build --help" "golden-png --help"; do
+  reset_calls
+  # shellcheck disable=SC2086  # the words of the case
+  run "$repo/kelvar" $args
+  expect_rc 0 "kelvar $args"
+  [ -s "$out" ] || fail "kelvar $args: nothing on standard output"
+  expect_not_in "$calls" "ctest" "kelvar $args runs no test"
+  expect_not_in "$calls" "--build --preset firmware" "kelvar $args builds no firmware"
+done
+run "$repo/kelvar" help
+for cmd in boot test build chooser jpeg sio golden-png; do
+  expect_in "$out" "  $cmd " "kelvar help lists $cmd"
+done
+grep -q "golden screen" "$repo/tests/ui/golden/a.txt" || fail "golden-png --help changed a golden"
+[ -e "$repo/build/--help.log" ] && fail "build --help left build/--help.log"
+
+run "$repo/kelvar" --version
+expect_rc 0 "kelvar --version"
+expect_in "$out" "kelvar 7." "kelvar --version"
+for args in "frobnicate" "--frobnicate" "build nonsense"; do
+  # shellcheck disable=SC2086
+  run "$repo/kelvar" $args
+  expect_rc 2 "kelvar $args"
+  expect_in "$err" "kelvar: " "kelvar $args names the tool"
+done
+
+# --- packages: one query for all; apt-get only for the missing ---------------
+reset_calls
+run "$repo/kelvar" build
+expect_rc 0 "kelvar build"
+[ "$(grep -c '^dpkg-query' "$calls")" = 1 ] || fail "more than one dpkg-query: $(cat "$calls")"
+expect_in "$calls" "dpkg-query -W" "the package query"
+expect_not_in "$calls" "apt-get" "nothing missing, nothing installed"
+expect_in "$err" "building preset host (log: build/host.log)" "announces the build and its log"
+reset_calls
+FAKE_MISSING="ninja-build" run "$repo/kelvar" build
+expect_in "$calls" "apt-get install -y -qq --no-install-recommends ninja-build" "installs the missing one"
+expect_in "$err" "installing Debian packages: ninja-build" "says what it installs"
+
+# --- build trees: configured once; a moved tree is configured afresh ---------
+reset_calls
+run "$repo/kelvar" build
+expect_not_in "$calls" "cmake --preset host" "a current tree is not configured again"
+echo "CMAKE_CACHEFILE_DIR:INTERNAL=/elsewhere/build/host" >"$repo/build/host/CMakeCache.txt"
+reset_calls
+run "$repo/kelvar" build
+expect_rc 0 "kelvar build of a moved tree"
+expect_in "$calls" "cmake --preset host --fresh (in $repo)" "a moved tree is configured afresh"
+expect_in "$err" "configured in /elsewhere/build/host" "says why it configures"
+
+# --- every build failure is reported, with or without an error line ----------
+FAKE_BUILD_FAIL="make: *** nothing to say" run "$repo/kelvar" build host-asan
+expect_in "$err" "configuring preset host-asan (log: build/host-asan.configure.log)" "announces the configure"
+for message in "make: *** nothing to say" "main.cpp:3: error: no such thing"; do
+  FAKE_BUILD_FAIL="$message" run "$repo/kelvar" build host-asan
+  expect_rc 1 "a failed build ($message)"
+  expect_in "$err" "build of preset host-asan failed (full log: build/host-asan.log)" "the failure line"
+  expect_in "$err" "$message" "the build's own message"
+done
+
+# --- the user's folder: relative paths stay the user's -----------------------
+mkdir -p "$repo/docs/sub"
+cd "$repo/docs/sub"
+run ../../kelvar jpeg ../in.jpg out.png
+expect_rc 0 "kelvar jpeg from a subfolder"
+expect_in "$out" "ran in $repo/docs/sub with ../in.jpg out.png" "tools run in the user's folder"
+cd "$repo/docs"
+run ../kelvar boot --transcript t.txt
+expect_in "$out" "ran in $repo/docs with --transcript t.txt" "kelvar boot keeps the folder"
+reset_calls
+run ../kelvar build
+expect_in "$calls" "cmake --build --preset host (in $repo)" "cmake runs at the root, where the presets are"
+cd "$work"
+
+# --- test: both shares, ctest arguments passed through, a short summary ------
+reset_calls
+run "$repo/kelvar" test -L scenario -R wizard
+expect_rc 0 "kelvar test"
+expect_in "$calls" "ctest --preset host-asan" "runs the sanitizer share"
+expect_in "$calls" "ctest --preset host " "runs the image share"
+[ "$(grep -c -- '-L scenario -R wizard' "$calls")" = 2 ] ||
+  fail "the ctest arguments reach both runs: $(grep ctest "$calls")"
+for phase in "build firmware:" "build host-asan:" "tests host-asan:" "tests host:" "phases:"; do
+  expect_in "$err" "$phase" "kelvar test times '$phase'"
+done
+expect_not_in "$err" "unit.passing" "passing tests are not listed"
+FAKE_CTEST_FAIL=scenario.image.broken FAKE_CTEST_FAIL_PRESET=host run "$repo/kelvar" test
+expect_rc 1 "kelvar test with a failure"
+expect_in "$err" "==== failed on host scenario.image.broken" "names the failed test"
+expect_in "$err" "the screen lacks 'Press <CTRL-P>'" "shows the failed test's output"
+expect_in "$err" "1 test(s) failed: scenario.image.broken" "ends with the failures"
+expect_not_in "$err" "unit.passing" "passing tests are not listed"
+
+# --- golden-png rewrites goldens only when asked -----------------------------
+mkdir -p "$repo/build/host/tools/golden-png"
+printf '#!/usr/bin/env bash\nexit 0\n' >"$repo/build/host/tools/golden-png/golden-png"
+chmod +x "$repo/build/host/tools/golden-png/golden-png"
+reset_calls
+run "$repo/kelvar" golden-png
+expect_rc 0 "kelvar golden-png"
+expect_not_in "$calls" "ctest" "golden-png alone rewrites nothing"
+run "$repo/kelvar" golden-png --update
+expect_in "$calls" "ctest --test-dir $repo/build/host -L ui" "golden-png --update rewrites"
+run "$repo/kelvar" golden-png --bogus
+expect_rc 2 "golden-png --bogus"
+expect_in "$err" "golden-png: unknown argument" "golden-png names itself"
+finish
