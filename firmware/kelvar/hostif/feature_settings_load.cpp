@@ -87,14 +87,24 @@ FailureCode LoadRedirection(FeatureSettings* r) {
   uint32_t caps = 0;
   if (!GetCapabilities(&caps) || !OpenHostIfLink()) return kFailLinkOpen;
   FailureCode code = 0;
-  if ((caps & kCapsKvm) && !GetKvmState(&r->kvmEnable))
+  // The record is packed: the wrappers write into aligned locals, which are
+  // then stored by name.
+  uint32_t kvm = r->kvmEnable, optIn = r->optIn, optInRemote = r->optInRemote;
+  uint16_t authentication = r->authentication;
+  uint32_t legacy = r->legacyRedirection;
+  if ((caps & kCapsKvm) && !GetKvmState(&kvm))
     code = kFailKvm;
-  else if (!GetOptInPolicy(&r->optIn, &r->optInRemote))
+  else if (!GetOptInPolicy(&optIn, &optInRemote))
     code = kFailOptIn;
-  else if (!GetSolIderAuthentication(&r->authentication))
+  else if (!GetSolIderAuthentication(&authentication))
     code = kFailSolIderAuthentication;
-  else if (!GetLegacyRedirectionMode(&r->legacyRedirection))
+  else if (!GetLegacyRedirectionMode(&legacy))
     code = kFailLegacyRedirection;
+  r->kvmEnable = kvm;
+  r->optIn = optIn;
+  r->optInRemote = optInRemote;
+  r->authentication = authentication;
+  r->legacyRedirection = legacy;
   if (!CloseHostIfLink() && code == 0) code = kFailLinkClose;
   return code;
 }
@@ -173,7 +183,9 @@ FailureCode LoadServer(FeatureSettings* r) {
 
 // Everything read over the link once the feature set is ready.
 FailureCode LoadProvisioning(FeatureSettings* r, uint32_t caps) {
-  if (!GetProvisionState(&r->provisionState)) return kFailProvisionState;
+  uint32_t provisionState = 0;
+  if (!GetProvisionState(&provisionState)) return kFailProvisionState;
+  r->provisionState = provisionState;
   if (FailureCode code = LoadNetworkName(r)) return code;
   if (!Marked(r->tcpIpMark)) {
     FillBytes(&r->tcpIp, 0, sizeof(r->tcpIp));
@@ -183,11 +195,21 @@ FailureCode LoadProvisioning(FeatureSettings* r, uint32_t caps) {
     if (FailureCode code = LoadServer(r)) return code;
   DelayMs(250);
   if (caps & kCapsVlan) {
-    if (!Marked(r->vlanMark) && !GetVlan(&r->vlanEnabled, &r->vlanTag)) return kFailVlan;
-    if (!GetVlanState(&r->vlanState)) return kFailVlanState;
+    if (!Marked(r->vlanMark)) {
+      uint16_t enabled = 0, tag = 0;
+      if (!GetVlan(&enabled, &tag)) return kFailVlan;
+      r->vlanEnabled = enabled;
+      r->vlanTag = tag;
+    }
+    uint32_t vlanState = 0;
+    if (!GetVlanState(&vlanState)) return kFailVlanState;
+    r->vlanState = vlanState;
   }
-  if (!Marked(r->passwordPolicyMark) && !GetPasswordPolicy(&r->passwordPolicy))
-    return kFailPasswordPolicy;
+  if (!Marked(r->passwordPolicyMark)) {
+    uint32_t policy = 0;
+    if (!GetPasswordPolicy(&policy)) return kFailPasswordPolicy;
+    r->passwordPolicy = policy;
+  }
   if (!Marked(r->remoteConfigurationMark) && !Marked(r->serverFqdnMark) &&
       !Marked(r->pkiDnsSuffixMark)) {
     // Read together and never a failure: a suffix that cannot be read is empty.
@@ -200,7 +222,9 @@ FailureCode LoadProvisioning(FeatureSettings* r, uint32_t caps) {
     CopyBytes(r->pkiDnsSuffix.text, suffix.text, n);
     r->pkiDnsSuffix.length = n;
   }
-  if (!GetTlsProvisioningMode(&r->tlsMode)) return kFailTlsMode;
+  uint32_t tlsMode = 0;
+  if (!GetTlsProvisioningMode(&tlsMode)) return kFailTlsMode;
+  r->tlsMode = tlsMode;
   if (!GetProvisioningRecord(&r->provisioningRecord)) return kFailProvisioningRecord;
   return 0;
 }
