@@ -49,6 +49,8 @@ key ESC
 expect "System Summary"
 key DOWN
 key ENTER
+expect "Network Setup"
+key ESC
 expect "System Summary"
 key DOWN
 key ENTER

@@ -18,9 +18,6 @@ namespace kelvar {
 namespace {
 
 constexpr char kDefaultPassword[] = KELVAR_DEFAULT_PASSWORD;
-constexpr uint32_t kVerifyAccepted = 0;
-constexpr uint32_t kVerifyWrong = 1;
-constexpr uint32_t kVerifyNoMoreAttempts = 0x1000A;
 
 // The password buffer with its length word is the password record the
 // coprocessor's messages take.
@@ -106,7 +103,7 @@ LoginOutcome RunLoginStep() {
   ForgetTypedPassword();
 
   switch (result) {
-    case kVerifyAccepted:
+    case kPasswordAccepted:
       gSetup.loggedIn = true;
       if (isDefault) {
         gSetup.forcedChange = true;
@@ -115,10 +112,10 @@ LoginOutcome RunLoginStep() {
         gSetup.forcedChange = false;
       }
       return LoginOutcome::LoggedIn;
-    case kVerifyWrong:
+    case kPasswordWrong:
       MessageBox("Invalid Password - Try Again", kErrorNoticeStyle);
       return LoginOutcome::NotLoggedIn;
-    case kVerifyNoMoreAttempts:
+    case kFailNoMoreAttempts:
       MessageBox("Max password attempts exceeded, system will reboot", kErrorNoticeStyle);
       RequestPlatformReset();
       RequestLeaveSetup();
