@@ -32,7 +32,7 @@ TEST_F(NetworkMenuTest, StaticAddressIsStoredMostSignificantByteFirst) {
   EXPECT_TRUE(AllKeysUsed());
   EXPECT_TRUE(Saw("Invalid IP Address Entered - Try Again"));
   EXPECT_TRUE(Saw("IP address (e.g. 123.123.123.100)"));
-  EXPECT_EQ(gFeatureSettings.tcpIp.address, 0xC0A8010Au);
+  EXPECT_EQ(+gFeatureSettings.tcpIp.address, 0xC0A8010Au);
   EXPECT_EQ(gFeatureSettings.tcpIpMark & kChanged, kChanged);
 }
 
@@ -40,13 +40,13 @@ TEST_F(NetworkMenuTest, EveryAddressFieldHasItsOwnPromptAndSlot) {
   struct Case {
     int item;
     const char* prompt;
-    uint32_t TcpIpSettings::*field;
+    uint32_t (*field)();  // the packed record's field, read by name
   };
   const Case cases[] = {
-      {2, "Subnet mask (e.g. 255.255.255.0)", &TcpIpSettings::subnetMask},
-      {3, "Default Gateway Address", &TcpIpSettings::gateway},
-      {4, "Preferred DNS address", &TcpIpSettings::preferredDns},
-      {5, "Alternate DNS Address", &TcpIpSettings::alternateDns},
+      {2, "Subnet mask (e.g. 255.255.255.0)", [] { return +gFeatureSettings.tcpIp.subnetMask; }},
+      {3, "Default Gateway Address", [] { return +gFeatureSettings.tcpIp.gateway; }},
+      {4, "Preferred DNS address", [] { return +gFeatureSettings.tcpIp.preferredDns; }},
+      {5, "Alternate DNS Address", [] { return +gFeatureSettings.tcpIp.alternateDns; }},
   };
   for (const Case& c : cases) {
     source.screens.clear();
@@ -57,8 +57,8 @@ TEST_F(NetworkMenuTest, EveryAddressFieldHasItsOwnPromptAndSlot) {
     Keys({KEY_ESC});
     RunWiredIpv4Menu();
     EXPECT_TRUE(Saw(c.prompt)) << c.prompt;
-    EXPECT_EQ(gFeatureSettings.tcpIp.*c.field, 0x0A010203u) << c.prompt;
-    EXPECT_EQ(gFeatureSettings.tcpIp.address, 0u) << c.prompt;
+    EXPECT_EQ(c.field(), 0x0A010203u) << c.prompt;
+    EXPECT_EQ(+gFeatureSettings.tcpIp.address, 0u) << c.prompt;
   }
 }
 
@@ -66,8 +66,8 @@ TEST_F(NetworkMenuTest, EscLeavesTheAddressAsItWas) {
   Pick(1);
   Keys({'1', KEY_ESC, KEY_ESC, KEY_ESC});  // first Esc undoes, second leaves, third the menu
   RunWiredIpv4Menu();
-  EXPECT_EQ(gFeatureSettings.tcpIp.address, 0x0A000001u);
-  EXPECT_EQ(gFeatureSettings.tcpIpMark, 0u);
+  EXPECT_EQ(+gFeatureSettings.tcpIp.address, 0x0A000001u);
+  EXPECT_EQ(+gFeatureSettings.tcpIpMark, 0u);
 }
 
 TEST_F(NetworkMenuTest, DhcpHidesTheAddressesAndTheVlan) {
@@ -82,7 +82,7 @@ TEST_F(NetworkMenuTest, DhcpHidesTheAddressesAndTheVlan) {
   EXPECT_NE(source.screens[1].find("[*] Enabled"), std::string::npos);
   EXPECT_NE(LastScreen().find("IPV4 Address"), std::string::npos);
   EXPECT_NE(LastScreen().find("VLAN"), std::string::npos);
-  EXPECT_EQ(gFeatureSettings.tcpIp.dhcpMode, 1u);
+  EXPECT_EQ(+gFeatureSettings.tcpIp.dhcpMode, 1u);
   EXPECT_EQ(gFeatureSettings.tcpIpMark & kChanged, kChanged);
 }
 
@@ -115,13 +115,13 @@ TEST_F(NetworkMenuTest, HostNameReplacesTheStoredNameWhole) {
   Keys({KEY_ESC});
   RunNetworkNameMenu();
   EXPECT_TRUE(Saw("Computer Host Name"));
-  EXPECT_EQ(gXcSettings.hostName.length, 2u);
+  EXPECT_EQ(+gXcSettings.hostName.length, 2u);
   EXPECT_STREQ(gXcSettings.hostName.text, "pc");
   for (size_t i = 2; i < sizeof gXcSettings.hostName.text; ++i)
     EXPECT_EQ(gXcSettings.hostName.text[i], '\0') << i;
   EXPECT_EQ(gFeatureSettings.hostNameMark & kChanged, kChanged);
   EXPECT_EQ(gFeatureSettings.networkNameMark & kChanged, kChanged);
-  EXPECT_EQ(gFeatureSettings.domainNameMark, 0u);
+  EXPECT_EQ(+gFeatureSettings.domainNameMark, 0u);
 }
 
 TEST_F(NetworkMenuTest, EnterOnAnUnchangedNameMarksNothing) {
@@ -129,8 +129,8 @@ TEST_F(NetworkMenuTest, EnterOnAnUnchangedNameMarksNothing) {
   Keys({KEY_ENTER, KEY_ENTER, KEY_ESC});
   RunNetworkNameMenu();
   EXPECT_STREQ(gXcSettings.hostName.text, "kelvar-pc");
-  EXPECT_EQ(gFeatureSettings.hostNameMark, 0u);
-  EXPECT_EQ(gFeatureSettings.networkNameMark, 0u);
+  EXPECT_EQ(+gFeatureSettings.hostNameMark, 0u);
+  EXPECT_EQ(+gFeatureSettings.networkNameMark, 0u);
 }
 
 TEST_F(NetworkMenuTest, DomainNameHasItsOwnMark) {
@@ -140,9 +140,9 @@ TEST_F(NetworkMenuTest, DomainNameHasItsOwnMark) {
   RunNetworkNameMenu();
   EXPECT_TRUE(Saw("Computer Domain name"));
   EXPECT_STREQ(gXcSettings.domainName.text, "example.com");
-  EXPECT_EQ(gXcSettings.domainName.length, 11u);
+  EXPECT_EQ(+gXcSettings.domainName.length, 11u);
   EXPECT_EQ(gFeatureSettings.domainNameMark & kChanged, kChanged);
-  EXPECT_EQ(gFeatureSettings.hostNameMark, 0u);
+  EXPECT_EQ(+gFeatureSettings.hostNameMark, 0u);
 }
 
 // Choosing the value already set changes nothing: a host name typed before
@@ -159,8 +159,8 @@ TEST_F(NetworkMenuTest, ChoosingTheSameModeKeepsEarlierEdits) {
     RunNetworkNameMenu();
     EXPECT_EQ(gFeatureSettings.networkNameMark & kChanged, kChanged) << item;
     EXPECT_EQ(gFeatureSettings.hostNameMark & kChanged, kChanged) << item;
-    EXPECT_EQ(gFeatureSettings.networkName.sharedFqdn, 0u);
-    EXPECT_EQ(gFeatureSettings.networkName.dynamicDns, 0u);
+    EXPECT_EQ(+gFeatureSettings.networkName.sharedFqdn, 0u);
+    EXPECT_EQ(+gFeatureSettings.networkName.dynamicDns, 0u);
   }
 }
 
@@ -170,8 +170,8 @@ TEST_F(NetworkMenuTest, NewModeGoesIntoTheValueAndTheRequest) {
   Keys({KEY_ESC});
   RunNetworkNameMenu();
   EXPECT_TRUE(Saw("[*] Dedicated"));
-  EXPECT_EQ(gFeatureSettings.networkName.sharedFqdn, 1u);
-  EXPECT_EQ(gFeatureSettings.networkNameToSend.sharedFqdn, 1u);
+  EXPECT_EQ(+gFeatureSettings.networkName.sharedFqdn, 1u);
+  EXPECT_EQ(+gFeatureSettings.networkNameToSend.sharedFqdn, 1u);
   EXPECT_EQ(gFeatureSettings.networkNameMark & kChanged, kChanged);
 }
 
@@ -198,10 +198,10 @@ TEST_F(NetworkMenuTest, IntervalAndTtlOnlyWithDynamicDns) {
   EXPECT_TRUE(Saw("Invalid Periodic Interval - Try Again"));
   EXPECT_TRUE(Saw("Invalid DDNS TTL Value - Try Again"));
   EXPECT_TRUE(Saw("00900"));  // the TTL is shown with five digits
-  EXPECT_EQ(gFeatureSettings.networkName.updateInterval, 20u);
-  EXPECT_EQ(gFeatureSettings.networkNameToSend.updateInterval, 20u);
-  EXPECT_EQ(gFeatureSettings.networkName.dnsTtl, 3600u);
-  EXPECT_EQ(gFeatureSettings.networkNameToSend.dnsTtl, 3600u);
+  EXPECT_EQ(+gFeatureSettings.networkName.updateInterval, 20u);
+  EXPECT_EQ(+gFeatureSettings.networkNameToSend.updateInterval, 20u);
+  EXPECT_EQ(+gFeatureSettings.networkName.dnsTtl, 3600u);
+  EXPECT_EQ(+gFeatureSettings.networkNameToSend.dnsTtl, 3600u);
 }
 
 TEST_F(NetworkMenuTest, TcpIpMenuOffersIpv6ByCapabilityAndWirelessPresence) {
@@ -319,8 +319,8 @@ TEST_F(Ipv6MenuTest, InterfaceIdTypeChangeReachesTheRecordOnLeaving) {
   Keys({KEY_ESC});
   RunIpv6Menu(kWiredInterface);
   EXPECT_TRUE(Saw("[*] Manual ID"));
-  EXPECT_EQ(gFeatureSettings.wiredIpv6.interfaceIdType, 0u);
-  EXPECT_EQ(gFeatureSettings.wiredIpv6Mark, kChanged | 0x100);
+  EXPECT_EQ(+gFeatureSettings.wiredIpv6.interfaceIdType, 0u);
+  EXPECT_EQ(+gFeatureSettings.wiredIpv6Mark, kChanged | 0x100);
 }
 
 TEST_F(NetworkMenuTest, Ipv6ReadFailureKeepsTheMenuClosed) {
@@ -355,8 +355,8 @@ TEST_F(VlanTest, FailedUpdateRestoresThePreviousValues) {
   EXPECT_TRUE(Saw("Disable VLAN: (Y/N)"));
   EXPECT_TRUE(Saw("Invalid VLAN Tag or Out of VLAN range - Try Again"));
   EXPECT_TRUE(Saw("VLAN Update failed."));
-  EXPECT_EQ(gFeatureSettings.vlanEnabled, 1u);
-  EXPECT_EQ(gFeatureSettings.vlanTag, 100u);
+  EXPECT_EQ(+gFeatureSettings.vlanEnabled, 1u);
+  EXPECT_EQ(+gFeatureSettings.vlanTag, 100u);
 }
 
 TEST_F(VlanTest, SameStateAndIdSendNothing) {
@@ -374,7 +374,7 @@ TEST_F(VlanTest, EscAtTheIdLeavesVlanDisabled) {
   EXPECT_TRUE(AllKeysUsed());
   EXPECT_TRUE(Saw("Enable VLAN: (Y/N)"));
   EXPECT_FALSE(Saw("VLAN Update failed."));
-  EXPECT_EQ(gFeatureSettings.vlanEnabled, 0u);
+  EXPECT_EQ(+gFeatureSettings.vlanEnabled, 0u);
 }
 
 }  // namespace

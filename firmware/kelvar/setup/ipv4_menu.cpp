@@ -33,8 +33,10 @@ constexpr uint32_t kDisplaySize = 16;
 // The last dotted form of each address field, as it was shown or typed.
 char gAddressTexts[kAddressFields][kDisplaySize];
 
-uint32_t& AddressField(uint32_t field) {
-  TcpIpSettings& t = gFeatureSettings.tcpIp;
+// The records are packed: their fields are read and written by name, never
+// through a reference that could be misaligned.
+uint32_t GetAddress(uint32_t field) {
+  const TcpIpSettings& t = gFeatureSettings.tcpIp;
   switch (field) {
     case 0:
       return t.address;
@@ -49,12 +51,33 @@ uint32_t& AddressField(uint32_t field) {
   }
 }
 
+void SetAddress(uint32_t field, uint32_t value) {
+  TcpIpSettings& t = gFeatureSettings.tcpIp;
+  switch (field) {
+    case 0:
+      t.address = value;
+      break;
+    case 1:
+      t.subnetMask = value;
+      break;
+    case 2:
+      t.gateway = value;
+      break;
+    case 3:
+      t.preferredDns = value;
+      break;
+    default:
+      t.alternateDns = value;
+      break;
+  }
+}
+
 void EditAddress(uint32_t field) {
   static const char* const kPrompts[kAddressFields] = {
       "#C0fIP address (e.g. 123.123.123.100)\n", "#C0fSubnet mask (e.g. 255.255.255.0)\n",
       "#C0fDefault Gateway Address\n", "#C0fPreferred DNS address\n",
       "#C0fAlternate DNS Address\n"};
-  uint32_t& stored = AddressField(field);
+  const uint32_t stored = GetAddress(field);
   char* shown = gAddressTexts[field];
   FormatIpv4(shown, kDisplaySize, stored);
   CopyText(shown, gNumberBuffer);
@@ -65,7 +88,7 @@ void EditAddress(uint32_t field) {
       continue;
     }
     if (value != stored) {
-      stored = value;
+      SetAddress(field, value);
       // The field is 15 characters wide, so the typed text fits the display text.
       FillBytes(shown, 0, kDisplaySize);
       for (uint32_t i = 0; gNumberBuffer[i] != '\0' && i + 1 < kDisplaySize; ++i)

@@ -169,7 +169,8 @@ MenuActionResult Ipv6Action(int32_t index, void* context) {
 int RunIpv6Menu(uint32_t interfaceSelector) {
   const bool wired = interfaceSelector == kWiredInterface;
   FeatureSettings& f = gFeatureSettings;
-  uint32_t& flags = wired ? f.wiredIpv6Mark : f.wirelessIpv6Mark;
+  // The record is packed: its mark words are read and written by name.
+  const uint32_t flags = wired ? f.wiredIpv6Mark : f.wirelessIpv6Mark;
   Ipv6Settings& block = wired ? f.wiredIpv6 : f.wirelessIpv6;
 
   if ((flags & kChanged) == 0) {
@@ -215,7 +216,10 @@ int RunIpv6Menu(uint32_t interfaceSelector) {
 
   if (visit.changed) {
     CopyBytes(&block, &visit.working, sizeof block);
-    flags = visit.workingFlags;
+    if (wired)
+      f.wiredIpv6Mark = visit.workingFlags;
+    else
+      f.wirelessIpv6Mark = visit.workingFlags;
   }
   return 1;
 }

@@ -35,36 +35,36 @@ enum NameItem : int32_t {
 // confirms replaces it whole (a shorter name clears the rest of the field).
 // Enter on the text as it was changes nothing: marking an unchanged name
 // would still alter the FQDN the save assembles (a host name without a
-// domain would gain a trailing dot).
-void EditName(uint32_t type, const char* prompt, char* buffer, uint32_t bufferSize,
-              uint16_t& length, char* text, uint32_t textSize, uint32_t& nameFlags) {
+// domain would gain a trailing dot). Returns whether the text changed, with
+// its new length.
+bool EditName(uint32_t type, const char* prompt, char* buffer, uint32_t bufferSize, char* text,
+              uint32_t textSize, uint16_t storedLength, uint16_t& newLength) {
   FillBytes(buffer, 0, static_cast<uint16_t>(bufferSize));
-  for (uint32_t i = 0; i < length && i < textSize && i + 1 < bufferSize && text[i] != '\0'; ++i)
+  for (uint32_t i = 0; i < storedLength && i < textSize && i + 1 < bufferSize && text[i] != '\0';
+       ++i)
     buffer[i] = text[i];
-  if (PromptInput(type, prompt, 0) == KEY_ESC) return;  // the stored text stays as it was
+  if (PromptInput(type, prompt, 0) == KEY_ESC) return false;  // the stored text stays
   uint32_t n = 0;
-  while (n < textSize && n < length && text[n] != '\0' && buffer[n] == text[n])
+  while (n < textSize && n < storedLength && text[n] != '\0' && buffer[n] == text[n])
     ++n;
-  if (buffer[n] == '\0' && (n == textSize || n == length || text[n] == '\0')) return;
+  if (buffer[n] == '\0' && (n == textSize || n == storedLength || text[n] == '\0')) return false;
   FillBytes(text, 0, static_cast<uint16_t>(textSize));
   n = 0;
   for (; buffer[n] != '\0' && n < textSize; ++n)
     text[n] = buffer[n];
-  length = static_cast<uint16_t>(n);
-  nameFlags |= kChanged;
-  gFeatureSettings.networkNameMark |= kChanged;
+  newLength = static_cast<uint16_t>(n);
+  return true;
 }
 
-// A two-way chooser on one of the network name values. Choosing the value
-// already set changes nothing (and keeps what was typed in other items).
-void ChooseNameValue(const char* const* texts, uint32_t& current, uint32_t& toSend) {
+// A two-way chooser on one of the network name values. Returns the new
+// value, or -1 when it stays: choosing the value already set changes nothing
+// (and keeps what was typed in other items).
+int32_t ChooseNameValue(const char* const* texts, uint32_t current) {
   Choices choices;
   const int32_t now = current != 0 ? 1 : 0;
   const int32_t chosen = RunChooser(choices, texts, 2, now);
-  if (chosen == kNoChoice || chosen == now) return;
-  current = static_cast<uint32_t>(chosen);
-  toSend = current;
-  gFeatureSettings.networkNameMark |= kChanged;
+  if (chosen == kNoChoice || chosen == now) return -1;
+  return chosen;
 }
 
 // A number item of the network name values.
@@ -75,23 +75,18 @@ struct NumberItem {
   const char* invalid;
 };
 
-void EditNameNumber(const NumberItem& item, uint32_t& current, uint32_t& toSend) {
+// Returns whether a new value was entered, in `value`.
+bool EditNameNumber(const NumberItem& item, uint32_t current, uint32_t& value) {
   char before[kNumberBufferSize];
   FormatString(before, item.format, current);
   CopyText(before, gNumberBuffer);
   while (PromptInput(INPUT_NUMBER, item.prompt, 0) != KEY_ESC) {
-    uint32_t value = 0;
-    if (ParseNumberInRange(gNumberBuffer, 0, 65535, value) != 0 && item.valid(value)) {
-      if (value != current) {
-        current = value;
-        toSend = value;
-        gFeatureSettings.networkNameMark |= kChanged;
-      }
-      return;
-    }
+    if (ParseNumberInRange(gNumberBuffer, 0, 65535, value) != 0 && item.valid(value))
+      return value != current;
     MessageBox(item.invalid, kErrorNoticeStyle);
     CopyText(before, gNumberBuffer);
   }
+  return false;
 }
 
 void UpdateNameMenu(Menu* menu, void*) {
@@ -101,44 +96,78 @@ void UpdateNameMenu(Menu* menu, void*) {
 }
 
 MenuActionResult NameAction(int32_t index, void*) {
+  // The records are packed: fields are read and written by name, never
+  // through references.
   FeatureSettings& f = gFeatureSettings;
-  NetworkNameValues& values = f.networkName;
-  NetworkNameSettings& toSend = f.networkNameToSend;
+  bool changed = false;
   switch (index) {
-    case ITEM_HOST:
-      EditName(INPUT_HOST_NAME, "#C0fComputer Host Name\n", gHostNameBuffer, kNameBufferSize,
-               gXcSettings.hostName.length, gXcSettings.hostName.text,
-               sizeof gXcSettings.hostName.text, f.hostNameMark);
+    case ITEM_HOST: {
+      uint16_t length = 0;
+      if (EditName(INPUT_HOST_NAME, "#C0fComputer Host Name\n", gHostNameBuffer, kNameBufferSize,
+                   gXcSettings.hostName.text, sizeof gXcSettings.hostName.text,
+                   gXcSettings.hostName.length, length)) {
+        gXcSettings.hostName.length = length;
+        f.hostNameMark |= kChanged;
+        changed = true;
+      }
       break;
-    case ITEM_DOMAIN:
-      EditName(INPUT_DOMAIN_NAME, "#C0fComputer Domain name\n", gDomainNameBuffer, kNameBufferSize,
-               gXcSettings.domainName.length, gXcSettings.domainName.text,
-               sizeof gXcSettings.domainName.text, f.domainNameMark);
+    }
+    case ITEM_DOMAIN: {
+      uint16_t length = 0;
+      if (EditName(INPUT_DOMAIN_NAME, "#C0fComputer Domain name\n", gDomainNameBuffer,
+                   kNameBufferSize, gXcSettings.domainName.text, sizeof gXcSettings.domainName.text,
+                   gXcSettings.domainName.length, length)) {
+        gXcSettings.domainName.length = length;
+        f.domainNameMark |= kChanged;
+        changed = true;
+      }
       break;
+    }
     case ITEM_FQDN_MODE: {
       static const char* const kTexts[] = {" [ ] Dedicated", " [ ] Shared"};
-      ChooseNameValue(kTexts, values.sharedFqdn, toSend.sharedFqdn);
+      const int32_t value = ChooseNameValue(kTexts, f.networkName.sharedFqdn);
+      if (value >= 0) {
+        f.networkName.sharedFqdn = static_cast<uint32_t>(value);
+        f.networkNameToSend.sharedFqdn = static_cast<uint32_t>(value);
+        changed = true;
+      }
       break;
     }
     case ITEM_DYNAMIC_DNS: {
       static const char* const kTexts[] = {" [ ] Disabled", " [ ] Enabled"};
-      ChooseNameValue(kTexts, values.dynamicDns, toSend.dynamicDns);
+      const int32_t value = ChooseNameValue(kTexts, f.networkName.dynamicDns);
+      if (value >= 0) {
+        f.networkName.dynamicDns = static_cast<uint32_t>(value);
+        f.networkNameToSend.dynamicDns = static_cast<uint32_t>(value);
+        changed = true;
+      }
       break;
     }
     case ITEM_INTERVAL: {
       static const NumberItem kInterval = {"%d", "#C0fValue=0 or >=20\n", IsValidUpdateInterval,
                                            "Invalid Periodic Interval - Try Again"};
-      EditNameNumber(kInterval, values.updateInterval, toSend.updateInterval);
+      uint32_t value = 0;
+      if (EditNameNumber(kInterval, f.networkName.updateInterval, value)) {
+        f.networkName.updateInterval = value;
+        f.networkNameToSend.updateInterval = value;
+        changed = true;
+      }
       break;
     }
     default: {
       // The TTL item's box shows no text: its prompt is a blank line.
       static const NumberItem kTtl = {"%05d", "#C0f \n", IsValidDnsTtl,
                                       "Invalid DDNS TTL Value - Try Again"};
-      EditNameNumber(kTtl, values.dnsTtl, toSend.dnsTtl);
+      uint32_t value = 0;
+      if (EditNameNumber(kTtl, f.networkName.dnsTtl, value)) {
+        f.networkName.dnsTtl = value;
+        f.networkNameToSend.dnsTtl = value;
+        changed = true;
+      }
       break;
     }
   }
+  if (changed) f.networkNameMark |= kChanged;
   return MENU_STAY;
 }
 

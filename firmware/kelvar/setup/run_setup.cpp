@@ -6,6 +6,7 @@
 #include "kelvar/hostif/general_settings.h"
 #include "kelvar/hostif/kernel_services.h"
 #include "kelvar/hostif/link_services.h"
+#include "kelvar/hostif/password_services.h"
 #include "kelvar/hostif/xc_settings.h"
 #include "kelvar/mailbox/corvex_device.h"
 #include "kelvar/mailbox/corvex_transport.h"
@@ -54,8 +55,7 @@ const FeatureSetTexts& TextsOf(FeatureSet set) {
   static const FeatureSetTexts kDravik = {"Tarel(R) Dravik Configuration    \x10",
                                           "Acquiring Tarel(R) Dravik configuration...",
                                           "Saving Dravik Upgrade configuration..."};
-  // The Sorvani feature set is saved under the Lumora name: the coprocessor
-  // firmware of that feature set reports itself so.
+  // The Sorvani feature set's save message names Lumora.
   static const FeatureSetTexts kSorvani = {"Tarel(R) Sorvani Tech Configuration    \x10",
                                            "Acquiring Tarel(R) Sorvani Technology configuration...",
                                            "Saving Tarel(R) Lumora configuration..."};
@@ -240,7 +240,10 @@ void RunSetup(const ParameterFrame& frame) {
     // pending leave would only repeat the save at once.
     gXcSettings.leaveNow = 0;
   }
+  // The password the coprocessor accepted was kept for a change made in this
+  // setup; nothing needs it once the setup is left.
   ForgetTypedPassword();
+  ForgetKeptPasswords();
   SetTextMode();
 }
 
