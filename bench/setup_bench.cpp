@@ -72,10 +72,11 @@ Figures RunOnce() {
   tool::SimOptions options;
   options.scenarioPath = KELVAR_SOURCE_DIR "/tests/scenarios/cases/setup-ktr.json";
   sim::Board board;
-  tool::AttachPlatform(board, options);
+  sim::BootFrameSetup frameSetup = options.frame;
+  tool::AttachPlatform(board, options, frameSetup);
   tool::KeyScript script = tool::KeyScript::Parse(kScript, "setup bench");
   script.Attach(board);
-  const uint32_t frame = sim::PlaceBootFrame(board, options.frame);
+  const uint32_t frame = sim::PlaceBootFrame(board, frameSetup);
   auto runner = sim::MakeNativeRunner();
   const auto start = std::chrono::steady_clock::now();
   const sim::RunResult result = runner->Boot(board, frame);
