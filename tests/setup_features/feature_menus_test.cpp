@@ -18,6 +18,13 @@
 
 namespace {
 
+// A copy of a field of a packed record: the test macros take references,
+// which must not bind to a field that may be misaligned.
+template <typename T>
+T V(T value) {
+  return value;
+}
+
 using kelvar::KEY_DOWN;
 using kelvar::KEY_ENTER;
 using kelvar::KEY_ESC;
@@ -106,8 +113,8 @@ TEST_F(FeatureMenuTest, RefusedRemoteConfigurationIsRestored) {
   EXPECT_TRUE(AllKeysUsed());
   EXPECT_EQ(Sent(kSetRemoteConfiguration), 1u);
   EXPECT_TRUE(Saw("Remote Configuration message failed:"));
-  EXPECT_EQ(kelvar::gFeatureSettings.remoteConfiguration, 1);
-  EXPECT_EQ(kelvar::gFeatureSettings.remoteConfigurationMark, 0u);
+  EXPECT_EQ(V(kelvar::gFeatureSettings.remoteConfiguration), 1);
+  EXPECT_EQ(V(kelvar::gFeatureSettings.remoteConfigurationMark), 0u);
   EXPECT_NE(LastScreen().find("Manage Hashes"), std::string::npos);
 }
 
@@ -129,7 +136,7 @@ TEST_F(FeatureMenuTest, UnreadableHashTableIsNotListedOrSaved) {
 TEST_F(FeatureMenuTest, KvmIsSentOnce) {
   Pick(1);  // Enabled
   EXPECT_EQ(kelvar::RunKvmAction(), 0);
-  EXPECT_EQ(kelvar::gFeatureSettings.kvmEnable, 1u);
+  EXPECT_EQ(V(kelvar::gFeatureSettings.kvmEnable), 1u);
   EXPECT_EQ(kelvar::SaveFeatureSettings(&kelvar::gFeatureSettings), 0u);
   EXPECT_EQ(Sent(kSetKvmState), 1u);
 }
@@ -178,16 +185,16 @@ TEST_F(FeatureMenuTest, LongFqdnSurvivesPlainEnter) {
   std::memcpy(s.serverFqdn.text, longName.data(), longName.size());
   Keys({KEY_ENTER});
   kelvar::EditProvisioningServerFqdn();
-  EXPECT_EQ(s.serverFqdn.length, 100);
+  EXPECT_EQ(V(s.serverFqdn.length), 100);
   EXPECT_EQ(std::string(s.serverFqdn.text, 100), longName);
-  EXPECT_EQ(s.serverFqdnMark, 0u);
+  EXPECT_EQ(V(s.serverFqdnMark), 0u);
 
   Enter("prov.example");
   kelvar::EditProvisioningServerFqdn();
-  EXPECT_EQ(s.serverFqdn.length, 12);
+  EXPECT_EQ(V(s.serverFqdn.length), 12);
   EXPECT_STREQ(s.serverFqdn.text, "prov.example");
-  EXPECT_EQ(s.serverFqdn.text[12 + 50], '\0');
-  EXPECT_EQ(s.serverFqdnMark, kelvar::kMarkChanged);
+  EXPECT_EQ(V(s.serverFqdn.text)[12 + 50], '\0');
+  EXPECT_EQ(V(s.serverFqdnMark), kelvar::kMarkChanged);
 }
 
 // The server address: a stored address longer than the field stays whole on
@@ -200,23 +207,23 @@ TEST_F(FeatureMenuTest, ServerAddressAndPort) {
   Keys({KEY_ENTER, KEY_ENTER});
   kelvar::EditProvisioningServer();
   EXPECT_STREQ(s.serverAddress, longAddress);
-  EXPECT_EQ(s.serverMark, kelvar::kMarkChanged);
+  EXPECT_EQ(V(s.serverMark), kelvar::kMarkChanged);
 
   s.serverMark = s.serverMark2 = 0;
   Enter("10.0.0.1");
   Keys({KEY_ESC});
   kelvar::EditProvisioningServer();
   EXPECT_STREQ(s.serverAddress, longAddress);
-  EXPECT_EQ(s.serverPort, 80);
-  EXPECT_EQ(s.serverMark, 0u);
+  EXPECT_EQ(V(s.serverPort), 80);
+  EXPECT_EQ(V(s.serverMark), 0u);
 
   Enter("10.0.0.1");
   Enter("0");
   kelvar::EditProvisioningServer();
   EXPECT_STREQ(s.serverAddress, "10.0.0.1");
-  EXPECT_EQ(s.serverAddress[9 + 20], '\0');  // the longer address is gone
-  EXPECT_EQ(s.serverPort, 0);
-  EXPECT_EQ(s.serverMark2, kelvar::kMarkChanged);
+  EXPECT_EQ(V(s.serverAddress)[9 + 20], '\0');  // the longer address is gone
+  EXPECT_EQ(V(s.serverPort), 0);
+  EXPECT_EQ(V(s.serverMark2), kelvar::kMarkChanged);
 }
 
 }  // namespace
