@@ -191,7 +191,7 @@ BoardDescription ParseBoardFile(const std::string& text, const std::string& sour
   if (j.contains("processor")) {
     const json& p = j["processor"];
     r.Keys(p, "processor", {"brand", "signature"});
-    d.brand = r.Text(p, "brand", "processor", 48);
+    d.brand = r.Text(p, "brand", "processor", 47);
     if (!p.contains("brand")) d.brand = DefaultBoardDescription().brand;
     r.Get(p, "signature", "processor", d.signature);
   }

@@ -68,8 +68,9 @@ void ShowDiagnostics(const ParameterFrame* frame, uint32_t states) {
   CopyFromFlat(frame->syncDataAddress, &sync, sizeof sync);
   CopyFromFlat(frame->ktrDataAddress, &ktr, sizeof ktr);
 
-  Print("Kelvar Parameter Frame Pointer\t%8X\t",
-        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(frame) & 0xFFFF));
+  // The frame copy's address as the image knows it (its offset), so the line
+  // reads the same whichever way the image is run.
+  Print("Kelvar Parameter Frame Pointer\t%8X\t", ImageOffsetOf(frame) & 0xFFFF);
   DumpBytes(frame, sizeof *frame);
   Print("XC-BIOS Sync Data Pointer\t%4X%4X\t", High(frame->syncDataAddress),
         Low(frame->syncDataAddress));
