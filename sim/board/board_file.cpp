@@ -268,12 +268,18 @@ BoardDescription ParseBoardFile(const std::string& text, const std::string& sour
       records.push_back(reader(r, l[i], std::string(key) + "[" + std::to_string(i) + "]"));
     out = std::move(records);
   };
-  list(j, "fru", [](const Reader& r, const json& e, const std::string& w) {
-    return FruRecordBytes(ReadFru(r, e, w));
-  }, d.fru);
-  list(j, "media", [](const Reader& r, const json& e, const std::string& w) {
-    return MediaRecordBytes(ReadMedia(r, e, w));
-  }, d.media);
+  list(
+      j, "fru",
+      [](const Reader& r, const json& e, const std::string& w) {
+        return FruRecordBytes(ReadFru(r, e, w));
+      },
+      d.fru);
+  list(
+      j, "media",
+      [](const Reader& r, const json& e, const std::string& w) {
+        return MediaRecordBytes(ReadMedia(r, e, w));
+      },
+      d.media);
   return d;
 }
 

@@ -24,14 +24,14 @@ TEST(BoardFileTest, RefusesWhatTheFormatDoesNotHaveWithItsPath) {
     const char* json;
     const char* message;
   };
-  for (const Case& c : {Case{R"({"procesor": {}})", "board: unknown"},
-                        Case{R"({"processor": {"brand": "x", "speed": 3}})", "processor"},
-                        Case{R"({"fru": [{"vendorId": 70000}]})", "fru[0].vendorId"},
-                        Case{R"({"media": [{"model": "0123456789012345678901234567890123456789X"}]})",
-                             "media[0].model"},
-                        Case{R"({"smbios": {"entryPoint": "missing.bin", "table": "x"}})",
-                             "smbios.entryPoint"},
-                        Case{R"({"acpi": {"tables": "ASF!"}})", "acpi.tables"}}) {
+  for (const Case& c :
+       {Case{R"({"procesor": {}})", "board: unknown"},
+        Case{R"({"processor": {"brand": "x", "speed": 3}})", "processor"},
+        Case{R"({"fru": [{"vendorId": 70000}]})", "fru[0].vendorId"},
+        Case{R"({"media": [{"model": "0123456789012345678901234567890123456789X"}]})",
+             "media[0].model"},
+        Case{R"({"smbios": {"entryPoint": "missing.bin", "table": "x"}})", "smbios.entryPoint"},
+        Case{R"({"acpi": {"tables": "ASF!"}})", "acpi.tables"}}) {
     try {
       sim::ParseBoardFile(c.json, "b.json", ".");
       ADD_FAILURE() << "accepted: " << c.json;

@@ -81,7 +81,8 @@ void ShowDiagnostics(const ParameterFrame* frame, uint32_t states) {
 
   const uint32_t status = PciReadDword(kDefaultCorvexDevice, kCorvexFirmwareStatus);
   Print("HFS\t(B0D16F0R40)\t: %4X%4X\t", High(status), Low(status));
-  Print("GEN_PMCON_3(B0D31F0RA4) : %4X\n", Low(PciReadDword(PciAddress(0, 0x1F, 0), kLpcPowerConfig)));
+  Print("GEN_PMCON_3(B0D31F0RA4) : %4X\n",
+        Low(PciReadDword(PciAddress(0, 0x1F, 0), kLpcPowerConfig)));
   Print("PM1_STS\t(00001000)\t: %4X\t", Low(ReadFlat32(kPm1Status)));
   const uint32_t control = ReadFlat32(kPm1Control);
   Print("\tPM1_CNT\t(00001000 + 4h)\t: %4X%4X\t\n", High(control), Low(control));
