@@ -378,3 +378,35 @@ TEST_F(VlanTest, EscAtTheIdLeavesVlanDisabled) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace kelvar;
+
+// The feature selection goes through the shared on/off chooser; the new state
+// lands in the working copy and, at once, in the record the next toggle reads.
+TEST_F(SetupTest, Ipv6FeatureSelectionEnablesTheOtherItems) {
+  Start();
+  gFeatureSettings.wirelessIpv6Mark = 2;  // no read: the record is the working base
+  gFeatureSettings.wirelessIpv6.enabled = 0;
+  Keys({KEY_ENTER, KEY_DOWN, KEY_ENTER, KEY_ESC});
+  RunIpv6Menu(kWirelessInterface);
+  EXPECT_TRUE(AllKeysUsed());
+  EXPECT_TRUE(Saw("[*] Disabled"));
+  EXPECT_EQ(source.screens.front().find("IPV6 Interface ID Type"), std::string::npos);
+  EXPECT_NE(LastScreen().find("IPV6 Interface ID Type"), std::string::npos);
+  EXPECT_EQ(+gFeatureSettings.wirelessIpv6.enabled, 1u);
+  EXPECT_EQ(gFeatureSettings.wirelessIpv6Mark & 2, 2u);
+  EXPECT_EQ(+gFeatureSettings.wiredIpv6.enabled, 0u);
+}
+
+TEST_F(SetupTest, Ipv6StateThatCannotBeReadIsRejected) {
+  gFeatureSettings.wiredIpv6Mark = 2;
+  Keys({KEY_ENTER, KEY_ENTER, KEY_ESC});  // no coprocessor to read the feature mask from
+  RunIpv6Menu(kWiredInterface);
+  EXPECT_TRUE(AllKeysUsed());
+  EXPECT_TRUE(Saw("Error - IPV6 change rejected"));
+  EXPECT_EQ(+gFeatureSettings.wiredIpv6.enabled, 0u);
+}
+
+}  // namespace

@@ -134,7 +134,7 @@ TEST_F(RunSetupTest, EachFailedSaveIsReportedOnItsOwn) {
 
   Login();
   Pick(1);                    // the feature-set branch: loads the record
-  Keys({KEY_ESC});             // out of the feature configuration menu
+  Keys({KEY_ESC});            // out of the feature configuration menu
   Keys({KEY_UP, KEY_ENTER});  // general settings
   Pick(4);                    // Power Control
   Keys({KEY_ENTER});          // the package chooser
