@@ -20,12 +20,6 @@ void Put(Bytes& b, size_t at, uint64_t v, size_t size) {
     b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-std::string Hex32(uint32_t v) {
-  char text[9];
-  std::snprintf(text, sizeof text, "%08X", v);
-  return text;
-}
-
 std::string Field(const Bytes& m, size_t lengthAt, size_t textAt) {
   if (m.size() <= lengthAt) return {};
   size_t n = m[lengthAt];
@@ -121,7 +115,6 @@ Bytes Xcelon::KernelReply(const Bytes& m) {
         else
           rules_[0x20].data[0] &= ~0x04;
       }
-      if (id == 0x21) SwitchFeatures(Le32(m, 9));
       return r;
     }
     case 0x0305: {
@@ -182,28 +175,6 @@ Bytes Xcelon::KernelReply(const Bytes& m) {
     default:
       return fail();
   }
-}
-
-void Xcelon::SwitchFeatures(uint32_t mask) {
-  auto state = rules_.find(0x20), ready = rules_.find(0x27);
-  if (state == rules_.end() || ready == rules_.end() || state->second.data.size() < 4 ||
-      ready->second.data.size() < 4)
-    return;
-  const uint32_t before = Le32(state->second.data, 0);
-  const uint32_t on = mask & ~before, off = before & ~mask;
-  Put(state->second.data, 0, mask, 4);
-  // A feature switched off stops at once; one switched on loads for a while.
-  Put(ready->second.data, 0, Le32(ready->second.data, 0) & ~off, 4);
-  Event("feature state mask 0x" + Hex32(mask));
-  if (on == 0 || !s_.featureLoads) return;
-  Later(board_.clock.Now() + Ms(s_.featureLoadMs), [this, on] {
-    auto r = rules_.find(0x27);
-    if (r == rules_.end() || r->second.data.size() < 4) return;
-    // Only what is still switched on becomes ready.
-    const uint32_t still = Le32(rules_[0x20].data, 0) & on;
-    Put(r->second.data, 0, Le32(r->second.data, 0) | still, 4);
-    Event("features loaded 0x" + Hex32(still));
-  });
 }
 
 void Xcelon::RequestManageability() {

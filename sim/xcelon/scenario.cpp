@@ -125,9 +125,9 @@ void ReadRule(const Reader& r, const json& j, const std::string& where, RuleSpec
         if (change.data.size() > 255) r.Fail(at + ".bytes", "a rule holds at most 255 bytes");
       } else {
         const size_t size = rule.data.size();
-        change.data = Le(r.Number(c["value"], at + ".value",
-                                  size >= 8 ? ~0ull : (1ull << (8 * size)) - 1),
-                         size);
+        change.data =
+            Le(r.Number(c["value"], at + ".value", size >= 8 ? ~0ull : (1ull << (8 * size)) - 1),
+               size);
       }
       rule.changes.push_back(std::move(change));
     }
@@ -292,8 +292,7 @@ Scenario ParseScenario(const std::string& text, const std::string& source) {
     const json& p = j["kernel"];
     r.Keys(p, "kernel",
            {"version", "firmwareVersion", "firmwareExtra", "rules", "processorBrand", "unconfigure",
-            "password", "manageabilityEnableMs", "featureLoadMs", "featureLoads", "powerPackages",
-            "activePowerPackage"});
+            "password", "manageabilityEnableMs", "powerPackages", "activePowerPackage"});
     if (p.contains("version")) {
       auto v = r.Version(p["version"], "kernel.version", 2);
       s.kernelMajor = v[0];
@@ -344,8 +343,6 @@ Scenario ParseScenario(const std::string& text, const std::string& source) {
       r.Get(pw, "attempts", "kernel.password", s.passwordAttempts);
     }
     r.Get(p, "manageabilityEnableMs", "kernel", s.manageabilityEnableMs);
-    r.Get(p, "featureLoadMs", "kernel", s.featureLoadMs);
-    r.GetBool(p, "featureLoads", "kernel", s.featureLoads);
     if (p.contains("powerPackages")) {
       if (!p["powerPackages"].is_array()) r.Fail("kernel.powerPackages", "must be a list");
       s.powerPackages.clear();

@@ -115,10 +115,6 @@ struct Scenario {
   std::string password = "P@ssw0rd";
   uint32_t passwordAttempts = 3;
   uint32_t manageabilityEnableMs = 2000;
-  // A feature switched on through the feature-state mask (rule 0x21) reports
-  // ready in rule 0x27 this much later; never when featureLoads is false.
-  uint32_t featureLoadMs = 2000;
-  bool featureLoads = true;
   std::vector<PowerPackage> powerPackages;
   uint32_t activePowerPackage = 0;
 

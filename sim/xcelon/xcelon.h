@@ -129,10 +129,6 @@ class Xcelon : public PciFunction, public std::enable_shared_from_this<Xcelon> {
   void RequestManageability();
   // Rule 0x21 was written: features switch on and off (feature_mask.cpp).
   void FeatureMaskWritten();
-  // A write of the feature-state mask (rule 0x21): rule 0x20 follows it,
-  // features switched off leave rule 0x27 at once, features switched on
-  // join it after kernel.featureLoadMs (unless kernel.featureLoads is false).
-  void SwitchFeatures(uint32_t mask);
   void RemapRegisters();
 
   Board& board_;

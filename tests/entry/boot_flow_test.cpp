@@ -38,17 +38,16 @@ constexpr uint32_t kSpecial = 0x000206A7;  // family/model 0x206A, any stepping
 constexpr uint32_t kFused = 1u << 23;
 INSTANTIATE_TEST_SUITE_P(
     Brands, BrandTest,
-    ::testing::Values(
-        BrandCase{"Tarel(R) Brava(TM) CPU B940 @ 2.00GHz", 0x000306A9, 0, 1},
-        BrandCase{"Tarel(R) Brava(TM) CPU B940 @ 2.00GHz", kSpecial, 0, 5},
-        BrandCase{"Tarel(R) Velox(R) CPU V5-2500X @ 3.30GHz", kSpecial, 0, 2},
-        BrandCase{"Tarel(R) Velox(R) CPU V5-2500X @ 3.30GHz", kSpecial, kFused, 1},
-        // The top four bits of the signature are not part of the test.
-        BrandCase{"Tarel(R) Velox(R) CPU V5-2500 @ 3.30GHz", 0xF00206A0, 0, 5},
-        BrandCase{"Tarel(R) Quintar(R) CPU Q3 @ 2.40GHz", kSpecial, 0, 3},
-        BrandCase{"Tarel(R) Selvane(R) CPU S1", 0, 0, 4},
-        BrandCase{"Quintar and Selvane", 0, 0, 3},
-        BrandCase{"", 0, 0, 0}, BrandCase{"Tarel(R) Brava CPU", 0, 0, 0}));
+    ::testing::Values(BrandCase{"Tarel(R) Brava(TM) CPU B940 @ 2.00GHz", 0x000306A9, 0, 1},
+                      BrandCase{"Tarel(R) Brava(TM) CPU B940 @ 2.00GHz", kSpecial, 0, 5},
+                      BrandCase{"Tarel(R) Velox(R) CPU V5-2500X @ 3.30GHz", kSpecial, 0, 2},
+                      BrandCase{"Tarel(R) Velox(R) CPU V5-2500X @ 3.30GHz", kSpecial, kFused, 1},
+                      // The top four bits of the signature are not part of the test.
+                      BrandCase{"Tarel(R) Velox(R) CPU V5-2500 @ 3.30GHz", 0xF00206A0, 0, 5},
+                      BrandCase{"Tarel(R) Quintar(R) CPU Q3 @ 2.40GHz", kSpecial, 0, 3},
+                      BrandCase{"Tarel(R) Selvane(R) CPU S1", 0, 0, 4},
+                      BrandCase{"Quintar and Selvane", 0, 0, 3}, BrandCase{"", 0, 0, 0},
+                      BrandCase{"Tarel(R) Brava CPU", 0, 0, 0}));
 
 TEST_F(BootFlowTest, PatternAtTheVeryEndOfTheBrandIsFound) {
   sim::PlaceBoard(board, description);
@@ -62,9 +61,8 @@ TEST_F(BootFlowTest, HealthyDesktopCompletesTheInventoryAndContinues) {
   AddCorvex();
   EXPECT_EQ(Boot(), 0x00000001u);
   const std::string shown = AllScreens();
-  for (const char* line :
-       {"Tarel(R) XC Firmware version 7.0.0.1033", "Tarel(R) KTR enabled", "Inventory Update",
-        "ASF Table:", "Tarel(R) XC Configuration Complete"})
+  for (const char* line : {"Tarel(R) XC Firmware version 7.0.0.1033", "Tarel(R) KTR enabled",
+                           "Inventory Update", "ASF Table:", "Tarel(R) XC Configuration Complete"})
     EXPECT_NE(shown.find(line), std::string::npos) << line;
   EXPECT_EQ(app->State().fingerprints.size(), 4u);
 }

@@ -173,7 +173,9 @@ void RunHashList(CertificateHashTable* table, const char* title, Menu* menu) {
   for (;;) {
     ShowMenuScreen(title, menu, kHashListKeyHelp, PartialUnprovisionNote());
     const uint32_t key = RunMenu(&gHashListMenu);
-    HashSlot* slot = &table->slots[gHashListMenu.selected];
+    const int32_t selected = gHashListMenu.selected;
+    if (key == KEY_ESC || selected < 0 || selected >= static_cast<int32_t>(used)) return;
+    HashSlot* slot = &table->slots[selected];
     switch (key) {
       case KEY_ENTER:
         View(*slot);
@@ -197,7 +199,7 @@ void RunHashList(CertificateHashTable* table, const char* title, Menu* menu) {
         ChangeActive(table, slot);
         return;
       default:
-        return;  // Esc
+        break;
     }
   }
 }

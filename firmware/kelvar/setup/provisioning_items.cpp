@@ -54,21 +54,22 @@ bool AddressValid(const char* text) {
 
 // The FQDN and suffix entries: the stored text is offered in the field;
 // keeping it (even when it is longer than the field and only its start could
-// be shown) changes nothing.
-void EditLongTextSetting(LongText* setting, uint32_t* mark, uint32_t type, const char* prompt) {
+// be shown) changes nothing. Returns true when the setting was replaced; the
+// caller sets its change mark.
+bool EditLongTextSetting(LongText* setting, uint32_t type, const char* prompt) {
   char offered[kLongTextFieldChars + 1];
   const uint32_t length =
       setting->length < kLongTextFieldChars ? setting->length : kLongTextFieldChars;
   CopyBounded(offered, setting->text, length);
   FillBytes(&gSharedText, 0, sizeof gSharedText);
   CopyText(offered, gSharedText.text);
-  if (PromptInput(type, prompt, 0) == KEY_ESC) return;
-  if (SameText(gSharedText.text, offered)) return;
+  if (PromptInput(type, prompt, 0) == KEY_ESC) return false;
+  if (SameText(gSharedText.text, offered)) return false;
   FillBytes(setting, 0, sizeof *setting);
   const uint32_t entered = TextLength(gSharedText.text);
   setting->length = static_cast<uint16_t>(entered);
   CopyBytes(setting->text, gSharedText.text, static_cast<uint16_t>(entered));
-  *mark |= kMarkChanged;
+  return true;
 }
 
 }  // namespace
@@ -117,14 +118,16 @@ int EditProvisioningServer() {
 }
 
 int EditProvisioningServerFqdn() {
-  EditLongTextSetting(&gFeatureSettings.serverFqdn, &gFeatureSettings.serverFqdnMark, INPUT_FQDN,
-                      "#C0fEnter FQDN of provisioning server\n");
+  if (EditLongTextSetting(&gFeatureSettings.serverFqdn, INPUT_FQDN,
+                          "#C0fEnter FQDN of provisioning server\n"))
+    gFeatureSettings.serverFqdnMark |= kMarkChanged;
   return 0;
 }
 
 int EditPkiDnsSuffix() {
-  EditLongTextSetting(&gFeatureSettings.pkiDnsSuffix, &gFeatureSettings.pkiDnsSuffixMark,
-                      INPUT_PKI_DNS_SUFFIX, "#C0fEnter PKI DNS Suffix\n");
+  if (EditLongTextSetting(&gFeatureSettings.pkiDnsSuffix, INPUT_PKI_DNS_SUFFIX,
+                          "#C0fEnter PKI DNS Suffix\n"))
+    gFeatureSettings.pkiDnsSuffixMark |= kMarkChanged;
   return 0;
 }
 

@@ -71,12 +71,18 @@ int ChooseAuthentication() {
   return 0;
 }
 
-int ChooseRedirection(uint16_t* setting, OnOffService service) {
+// SOL or IDER: the fields are read and written by name (the record is packed).
+int ChooseRedirection(bool sol) {
+  FeatureSettings& s = gFeatureSettings;
   uint32_t value = kUnchanged;
-  if (ChooseOnOff(*setting, service, &value) != 0) return 1;
+  if (ChooseOnOff(sol ? s.solEnable : s.iderEnable, sol ? SetSol : SetIder, &value) != 0) return 1;
   if (value == kUnchanged) return 0;
   RequestLeaveSetup();
-  *setting = static_cast<uint16_t>(value);
+  if (sol) {
+    s.solEnable = static_cast<uint16_t>(value);
+  } else {
+    s.iderEnable = static_cast<uint16_t>(value);
+  }
   return 0;
 }
 
@@ -109,10 +115,10 @@ MenuActionResult RunRedirectionItem(int32_t index, void*) {
       failed = ChooseAuthentication();
       break;
     case ITEM_SOL:
-      failed = ChooseRedirection(&gFeatureSettings.solEnable, SetSol);
+      failed = ChooseRedirection(true);
       break;
     case ITEM_IDER:
-      failed = ChooseRedirection(&gFeatureSettings.iderEnable, SetIder);
+      failed = ChooseRedirection(false);
       break;
     case ITEM_LEGACY:
       failed = ChooseLegacyRedirection();

@@ -79,7 +79,9 @@ int SetPidAndPps() {
   if (!AskPidPps(INPUT_PPS, "#C0fEnter PPS (e.g. ABCD-1234-ABCD-1234-ABCD-1234-ABCD-1234)\n",
                  kPpsTextLength, PidPpsForm::PPS, pps, kPpsChars,
                  "Invalid PPS Entered - Try Again")) {
+    // A refused attempt may have left part of the pass phrase behind.
     FillBytes(pid, 0, sizeof pid);
+    FillBytes(pps, 0, sizeof pps);
     return 0;
   }
   CopyBytes(s.pid, pid, kPidSize);
