@@ -103,8 +103,10 @@ TEST_F(FeatureSettingsTest, LoadReadsEverySettingOfTheDefaultBoard) {
   App().fqdnDomain = "corp.example";
   App().kvm = 1;
   App().serverFqdn = "prov.corp.example";
+  App().remoteConfiguration = 0;
   Start();
   ASSERT_EQ(Load(), 0u);
+  EXPECT_EQ(+r.remoteConfiguration, 0u) << "the state read, not whether the read succeeded";
   EXPECT_EQ(+r.featureSelection, 1u);
   EXPECT_EQ(+r.solEnable, 1) << "rule 0x30000 bit 2";
   EXPECT_EQ(+r.iderEnable, 1) << "rule 0x30000 bit 0";

@@ -215,7 +215,7 @@ FailureCode LoadProvisioning(FeatureSettings* r, uint32_t caps) {
       !Marked(r->pkiDnsSuffixMark)) {
     // Read together and never a failure: a suffix that cannot be read is empty.
     uint32_t enabled = 0;
-    r->remoteConfiguration = GetRemoteConfigurationState(&enabled) ? 1 : 0;
+    r->remoteConfiguration = GetRemoteConfigurationState(&enabled) ? enabled : 0;
     LongText suffix{};
     if (!GetPkiDnsSuffix(&suffix)) suffix.length = 0;
     FillBytes(&r->pkiDnsSuffix, 0, sizeof(r->pkiDnsSuffix));
