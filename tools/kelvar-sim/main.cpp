@@ -104,8 +104,8 @@ int Run(const tool::SimOptions& o) {
   }
 
   if (!result.completed)
-    std::fprintf(stderr, "%s: the run ended early (%s runner): %s\n", kName,
-                 runner->Name().c_str(), result.error.c_str());
+    std::fprintf(stderr, "%s: the run ended early (%s runner): %s\n", kName, runner->Name().c_str(),
+                 result.error.c_str());
   else
     std::fprintf(stderr, "%s: %s\n", kName, tool::DescribeStatus(result.status).c_str());
   std::fflush(stderr);
@@ -122,8 +122,9 @@ int Run(const tool::SimOptions& o) {
 
 int main(int argc, char** argv) {
   tool::SimOptions options;
-  CLI::App app{"kelvar-sim: boot the simulated board with kelvar_main once and print the status "
-               "word it returns (docs/status-and-options.md names its values)"};
+  CLI::App app{
+      "kelvar-sim: boot the simulated board with kelvar_main once and print the status "
+      "word it returns (docs/status-and-options.md names its values)"};
   tool::AddVersionFlag(app, kName);
   tool::AddSimOptions(app, options);
   if (auto code = tool::ParseCommandLine(app, kName, argc, argv)) return *code;

@@ -1,5 +1,5 @@
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 
 #include "sim/xcelon/app_management.h"

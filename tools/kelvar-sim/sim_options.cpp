@@ -64,8 +64,7 @@ void AddSimOptions(CLI::App& app, SimOptions& o) {
                  "JSON scenario of the simulated coprocessor (default: a healthy board; "
                  "see docs/scenarios.md)")
       ->check(CLI::ExistingFile);
-  app.add_option("--trace", o.tracePath,
-                 "write the decoded mailbox conversation to FILE");
+  app.add_option("--trace", o.tracePath, "write the decoded mailbox conversation to FILE");
   app.add_option("--script", o.scriptPath, "key script to run instead of the terminal")
       ->check(CLI::ExistingFile);
   app.add_flag("--batch", o.batch, "never run interactively (no script means no keys)");
@@ -90,10 +89,9 @@ void AddSimOptions(CLI::App& app, SimOptions& o) {
 void CheckSimOptions(const SimOptions& o) {
   // A PNG on standard output cannot share it with anything else.
   if (o.pngPath == "-") {
-    for (const std::string* other : {&o.tracePath, &o.transcriptPath, &o.checkpointsPath,
-                                     &o.serialPath})
-      if (*other == "-")
-        throw std::invalid_argument("--png - needs standard output for itself");
+    for (const std::string* other :
+         {&o.tracePath, &o.transcriptPath, &o.checkpointsPath, &o.serialPath})
+      if (*other == "-") throw std::invalid_argument("--png - needs standard output for itself");
   }
   if (o.frame.statusCodePort > 0xFFF8)
     throw std::invalid_argument("--status-port: a 16550 needs 8 ports below 0x10000");
