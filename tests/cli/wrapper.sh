@@ -132,6 +132,14 @@ expect_rc 0 "kelvar build of a moved tree"
 expect_in "$calls" "cmake --preset host --fresh (in $repo)" "a moved tree is configured afresh"
 expect_in "$err" "configured in /elsewhere/build/host" "says why it configures"
 
+echo '{}' >"$repo/CMakePresets.json"
+touch -d '+1 minute' "$repo/CMakePresets.json"
+reset_calls
+run "$repo/kelvar" build
+expect_in "$calls" "cmake --preset host (in $repo)" "a changed preset is configured again"
+expect_in "$err" "CMakePresets.json changed" "says why it configures"
+touch -d '-1 minute' "$repo/CMakePresets.json"
+
 # --- every build failure is reported, with or without an error line ----------
 FAKE_BUILD_FAIL="make: *** nothing to say" run "$repo/kelvar" build host-asan
 expect_in "$err" "configuring preset host-asan (log: build/host-asan.configure.log)" "announces the configure"

@@ -44,6 +44,10 @@ CLI::Validator BootOptionList() {
 }  // namespace
 
 void AddSimOptions(CLI::App& app, SimOptions& o) {
+  app.footer(
+      "FILE '-' is standard output. Exit status: 0 the boot completed (whatever its status), "
+      "2 a bad option, key script or output file, 3 the run ended early, 4 the firmware "
+      "halted the machine.");
   app.add_option("--options", o.frame.bootOptions,
                  "BootOptions word of the frame: names (firmware-request, enter-setup, "
                  "offer-choice, quiet, pass-through, unconfigure-no-prompt, oem-debug, "
@@ -74,10 +78,6 @@ void AddSimOptions(CLI::App& app, SimOptions& o) {
                  "the oem-debug boot option)");
   app.add_option("--serial", o.serialPath, "write the bytes the status-code UART received to FILE");
   app.add_option("--png", o.pngPath, "write the last non-empty screen as a PNG to FILE");
-  app.footer(
-      "FILE '-' is standard output. Exit status: 0 the boot completed (whatever its status), "
-      "2 a bad option, key script or output file, 3 the run ended early, 4 the firmware "
-      "halted the machine.");
   app.add_option("--runner", o.runner,
                  "native (firmware compiled into this program) or image (the real "
                  "kelvar_main.bin under the CPU emulator)")
