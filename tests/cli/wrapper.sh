@@ -101,6 +101,9 @@ grep -q "golden screen" "$repo/tests/ui/golden/a.txt" || fail "golden-png --help
 run "$repo/kelvar" --version
 expect_rc 0 "kelvar --version"
 expect_in "$out" "kelvar 7." "kelvar --version"
+run "$repo/kelvar" golden-png --version
+expect_rc 0 "kelvar golden-png --version"
+expect_in "$out" "golden-png 7." "kelvar golden-png --version"
 for args in "frobnicate" "--frobnicate" "build nonsense"; do
   # shellcheck disable=SC2086
   run "$repo/kelvar" $args
