@@ -224,7 +224,7 @@ struct Terminal::Impl {
     lastDraw = WallClock::now();
   }
 
-  // The key-map panel, framed, in the middle of the 80 x 25 view.
+  // The key-map panel in reverse video, in the middle of the 80 x 25 view.
   void DrawPanel() {
     if (panel.empty()) return;
     size_t width = 0;
