@@ -101,6 +101,9 @@ grep -q "golden screen" "$repo/tests/ui/golden/a.txt" || fail "golden-png --help
 run "$repo/kelvar" --version
 expect_rc 0 "kelvar --version"
 expect_in "$out" "kelvar 7." "kelvar --version"
+run "$repo/kelvar" golden-png --version
+expect_rc 0 "kelvar golden-png --version"
+expect_in "$out" "golden-png 7." "kelvar golden-png --version"
 for args in "frobnicate" "--frobnicate" "build nonsense"; do
   # shellcheck disable=SC2086
   run "$repo/kelvar" $args
@@ -131,6 +134,14 @@ run "$repo/kelvar" build
 expect_rc 0 "kelvar build of a moved tree"
 expect_in "$calls" "cmake --preset host --fresh (in $repo)" "a moved tree is configured afresh"
 expect_in "$err" "configured in /elsewhere/build/host" "says why it configures"
+
+echo '{}' >"$repo/CMakePresets.json"
+touch -d '+1 minute' "$repo/CMakePresets.json"
+reset_calls
+run "$repo/kelvar" build
+expect_in "$calls" "cmake --preset host (in $repo)" "a changed preset is configured again"
+expect_in "$err" "CMakePresets.json changed" "says why it configures"
+touch -d '-1 minute' "$repo/CMakePresets.json"
 
 # --- every build failure is reported, with or without an error line ----------
 FAKE_BUILD_FAIL="make: *** nothing to say" run "$repo/kelvar" build host-asan

@@ -23,7 +23,8 @@ TEST(BootOptionList, NamesAndHexadecimalWordsAreOredTogether) {
       {"firmware-request,enter-setup,offer-choice", 0x0007},
       {"quiet,0x20", 0x0028},
   };
-  for (auto [text, word] : cases) EXPECT_EQ(ParseBootOptions(text), word) << text;
+  for (auto [text, word] : cases)
+    EXPECT_EQ(ParseBootOptions(text), word) << text;
 }
 
 TEST(BootOptionList, RefusesWhatIsNeitherANameNorA16BitWord) {
@@ -53,7 +54,8 @@ TEST(StatusWord, NamesTheErrorStateAndTheContinueState) {
        "error state 0x0123 (not one the firmware returns), continue state 0x0002 (not one the "
        "firmware returns)"},
   };
-  for (auto [status, text] : cases) EXPECT_EQ(DescribeStatus(status), text);
+  for (auto [status, text] : cases)
+    EXPECT_EQ(DescribeStatus(status), text);
 }
 
 // The user's table of boot options and error states says what the tool says.

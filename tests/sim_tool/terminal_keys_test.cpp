@@ -39,7 +39,8 @@ namespace {
 TEST(TerminalKeys, TheViewKeepsCtrlSAndCtrlT) {
   EXPECT_EQ(TerminalViewKey(0x13), ViewKey::kScreenshot);
   EXPECT_EQ(TerminalViewKey(0x14), ViewKey::kKeyMap);
-  for (int key : {0x13, 0x14}) EXPECT_EQ(TerminalKeyWord(key), std::nullopt) << key;
+  for (int key : {0x13, 0x14})
+    EXPECT_EQ(TerminalKeyWord(key), std::nullopt) << key;
   for (int key : {0x10, 0x05, 0x01, 0x1B, int{'s'}, int{'t'}, KEY_F(1)})
     EXPECT_EQ(TerminalViewKey(key), std::nullopt) << key;
 }
@@ -60,7 +61,8 @@ TEST(TerminalKeys, TheKeyMapShowsTheVirtualTime) {
   const auto lines = KeyMapLines(12'345'678'901);
   EXPECT_EQ(lines.back(), " Virtual time 12.346 s");
   bool screenshot = false;
-  for (const std::string& l : lines) screenshot |= l.find("Ctrl-S") != std::string::npos;
+  for (const std::string& l : lines)
+    screenshot |= l.find("Ctrl-S") != std::string::npos;
   EXPECT_TRUE(screenshot);
 }
 

@@ -16,8 +16,7 @@ void AddVersionFlag(CLI::App& app, const std::string& name) {
   app.set_version_flag("--version", VersionLine(name), "print the version and exit");
 }
 
-std::optional<int> ParseCommandLine(CLI::App& app, const std::string& name, int argc,
-                                    char** argv) {
+std::optional<int> ParseCommandLine(CLI::App& app, const std::string& name, int argc, char** argv) {
   app.name(name);  // the usage line names the tool, not the path it was started by
   try {
     app.parse(argc, argv);

@@ -20,8 +20,7 @@ void AddVersionFlag(CLI::App& app, const std::string& name);
 // Parses the command line. Returns the status to exit with when the program
 // must end now (help or version shown: 0; usage error reported: 2), or
 // nothing when it should go on.
-std::optional<int> ParseCommandLine(CLI::App& app, const std::string& name, int argc,
-                                    char** argv);
+std::optional<int> ParseCommandLine(CLI::App& app, const std::string& name, int argc, char** argv);
 
 // Reports a usage error found after parsing ("NAME: message") and returns 2.
 int UsageError(const std::string& name, const std::string& message);

@@ -85,8 +85,8 @@ int main(int argc, char** argv) {
 
   sim::efi::Options options;
   if (!ParseSize(size, options.screenWidth, options.screenHeight))
-    return tool::UsageError(kName, "--size: '" + size +
-                                       "' is not WIDTHxHEIGHT with each from 1 to 8192");
+    return tool::UsageError(kName,
+                            "--size: '" + size + "' is not WIDTHxHEIGHT with each from 1 to 8192");
   std::vector<sim::efi::KeyPress> script;
   try {
     script = drivers_tool::ParseKeys(keys);

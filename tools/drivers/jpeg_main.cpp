@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
                        : dec.layout == os_chooser::kLayout444 ? "4:4:4"
                                                               : "other sampling (left black)";
   // The summary goes to standard error when standard output carries the PNG.
-  std::fprintf(out->IsStandardOutput() ? stderr : stdout, "%ux%u %s -> %s\n", dec.width,
-               dec.height, layout, outPath.c_str());
+  std::fprintf(out->IsStandardOutput() ? stderr : stdout, "%ux%u %s -> %s\n", dec.width, dec.height,
+               layout, outPath.c_str());
   return 0;
 }

@@ -18,8 +18,8 @@ constexpr sim::Nanos kDefaultGap = 300 * sim::kMilli;
 sim::Nanos ParseDuration(const std::string& text) {
   const std::string bad = "wait=" + text + " is not a time such as 2s, 0.5s or 250ms";
   size_t used = 0;
-  while (used < text.size() && (std::isdigit(static_cast<unsigned char>(text[used])) ||
-                                (text[used] == '.' && used > 0)))
+  while (used < text.size() &&
+         (std::isdigit(static_cast<unsigned char>(text[used])) || (text[used] == '.' && used > 0)))
     ++used;
   const std::string number = text.substr(0, used), unit = text.substr(used);
   if (number.empty() || number.back() == '.' || number.find('.') != number.rfind('.') ||

@@ -15,8 +15,9 @@
 #include "tools/kelvar-sim/screen_png.h"
 
 int main(int argc, char** argv) {
-  CLI::App app{"Render golden screens (tests/*/golden/*.txt) as PNG pictures, as kelvar-sim's "
-               "--png draws a screen."};
+  CLI::App app{
+      "Render golden screens (tests/*/golden/*.txt) as PNG pictures, as kelvar-sim's "
+      "--png draws a screen."};
   tool::AddVersionFlag(app, "golden-png");
   std::filesystem::path out = ".";
   std::vector<std::filesystem::path> inputs;

@@ -49,6 +49,10 @@ CLI::Validator BootOptionList() {
 }  // namespace
 
 void AddSimOptions(CLI::App& app, SimOptions& o) {
+  app.footer(
+      "FILE '-' is standard output. Exit status: 0 the boot completed (whatever its status), "
+      "2 a bad option, key script or output file, 3 the run ended early, 4 the firmware "
+      "halted the machine, 5 virtual time reached --max-time.");
   app.add_option("--options", o.frame.bootOptions,
                  "BootOptions word of the frame: names (firmware-request, enter-setup, "
                  "offer-choice, quiet, pass-through, unconfigure-no-prompt, oem-debug, "
@@ -90,10 +94,6 @@ void AddSimOptions(CLI::App& app, SimOptions& o) {
                  "(make one with ./kelvar provision)");
   app.add_option("--provisioning-out", o.provisioningOutPath,
                  "after the run, write the provisioning block as the firmware left it to FILE");
-  app.footer(
-      "FILE '-' is standard output. Exit status: 0 the boot completed (whatever its status), "
-      "2 a bad option, key script or output file, 3 the run ended early, 4 the firmware "
-      "halted the machine.");
   app.add_option("--runner", o.runner,
                  "native (firmware compiled into this program) or image (the real "
                  "kelvar_main.bin under the CPU emulator)")

@@ -33,7 +33,9 @@ struct SimOptions {
   std::string provisioningOutPath;  // the block as the firmware left it, after the run
 };
 
-// The run's records, opened before the boot.
+// The run's records, opened before the boot. A new output is a path in
+// SimOptions, its add_option, a member here opened by OpenSimOutputs, and its
+// write at the end of the run (main.cpp).
 struct SimOutputs {
   std::unique_ptr<OutputFile> trace, transcript, checkpoints, serial, png, provisioningOut;
 };

@@ -57,7 +57,8 @@ constexpr ErrorStateName kErrorStates[] = {
 
 // "OEM_Debug", "bo_oem_debug", "oem-debug" all name the same option.
 std::string Normalised(std::string s) {
-  for (char& c : s) c = c == '_' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : s)
+    c = c == '_' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (s.starts_with("bo-")) s.erase(0, 3);
   return s;
 }
@@ -68,9 +69,10 @@ bool ParseHex16(std::string s, uint16_t& value) {
   uint32_t v = 0;
   for (char c : s) {
     if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-    v = v << 4 | static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(c))
-                                           ? c - '0'
-                                           : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+    v = v << 4 |
+        static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(c))
+                                  ? c - '0'
+                                  : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
   }
   value = static_cast<uint16_t>(v);
   return true;
@@ -84,8 +86,12 @@ std::string Hex4(uint32_t v) {
 
 }  // namespace
 
-std::span<const BootOptionName> BootOptionNames() { return kBootOptions; }
-std::span<const ErrorStateName> ErrorStateNames() { return kErrorStates; }
+std::span<const BootOptionName> BootOptionNames() {
+  return kBootOptions;
+}
+std::span<const ErrorStateName> ErrorStateNames() {
+  return kErrorStates;
+}
 
 uint16_t ParseBootOptions(const std::string& text) {
   uint16_t options = 0;
@@ -104,10 +110,12 @@ uint16_t ParseBootOptions(const std::string& text) {
                                    [&](const BootOptionName& o) { return wanted == o.name; });
       if (it == std::end(kBootOptions)) {
         std::string known;
-        for (const BootOptionName& o : kBootOptions) known += std::string(known.empty() ? "" : ", ") + o.name;
+        for (const BootOptionName& o : kBootOptions)
+          known += std::string(known.empty() ? "" : ", ") + o.name;
         throw std::invalid_argument("'" + item +
                                     "' is neither a boot option nor a hexadecimal word of 16 bits "
-                                    "(options: " + known + ")");
+                                    "(options: " +
+                                    known + ")");
       }
       options |= it->bit;
     }

@@ -224,17 +224,20 @@ struct Terminal::Impl {
     lastDraw = WallClock::now();
   }
 
-  // The key-map panel, framed, in the middle of the 80 x 25 view.
+  // The key-map panel in reverse video, in the middle of the 80 x 25 view.
   void DrawPanel() {
     if (panel.empty()) return;
     size_t width = 0;
-    for (const std::string& line : panel) width = std::max(width, line.size() + 1);
+    for (const std::string& line : panel)
+      width = std::max(width, line.size() + 1);
     const int w = static_cast<int>(width) + 2, h = static_cast<int>(panel.size()) + 2;
     const int top = std::max(0, (sim::kRows - h) / 2), left = std::max(0, (sim::kColumns - w) / 2);
     attrset(A_REVERSE);
     for (int r = 0; r < h && top + r < LINES; ++r) {
       std::string text(static_cast<size_t>(w), ' ');
-      if (r > 0 && r < h - 1) text.replace(1, panel[static_cast<size_t>(r - 1)].size(), panel[static_cast<size_t>(r - 1)]);
+      if (r > 0 && r < h - 1)
+        text.replace(1, panel[static_cast<size_t>(r - 1)].size(),
+                     panel[static_cast<size_t>(r - 1)]);
       mvaddnstr(top + r, left, text.c_str(), std::max(0, COLS - left));
     }
     attrset(A_NORMAL);
