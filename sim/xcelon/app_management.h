@@ -50,7 +50,6 @@ class ManagementApp {
   void Dispatch(uint32_t command, const Bytes& payload, Nanos now, Reply& r);
   void Inventory(uint32_t command, const Bytes& payload, Reply& r);
   void Configuration(uint32_t command, const Bytes& payload, Nanos now, Reply& r);
-  void Assistance(uint32_t command, const Bytes& payload, Nanos now, Reply& r);
   uint32_t ConnectionLocation(Nanos now);
   uint32_t ConnectionState(Nanos now) const;
   uint32_t ConsentAction(uint32_t phase, Nanos now);
@@ -64,7 +63,6 @@ class ManagementApp {
   bool connectionOpen_ = false;
   std::array<std::optional<Nanos>, 3> phaseStart_{};
   bool consentEnded_ = false;
-  std::optional<Nanos> networkFirstCheck_;
 };
 
 }  // namespace sim::xcelon
