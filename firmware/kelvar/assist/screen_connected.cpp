@@ -50,7 +50,7 @@ int ConnectedToProviderScreen() {
       Print(
           "#C0fYou are disconnecting from your provider \n#C09   Y #C0fto continue,#C09 N "
           "#C0fto go back ");
-      const uint16_t answer = ReadAnyKey(19, 38);
+      const uint16_t answer = ReadAnyKey(19, 31);
       const uint8_t c = KeyChar(answer);
       if (c >= 0x20 && c < 0x7F) Print("%c", c);  // the answer is echoed
       if (IsYes(answer)) {
@@ -113,7 +113,7 @@ int ConnectedToServiceScreen() {
       Print(
           "#C0fYou are disconnecting from your provider \n#C09Y #C0fto continue,#C09N "
           "#C0fto go back ");
-      const uint16_t answer = ReadAnyKey(19, 32);
+      const uint16_t answer = ReadAnyKey(19, 27);
       if (IsYes(answer)) {
         At(20, 3);
         Print("#C0f%s %s...", "Disconnecting from...", gWizard.slot.name.text);

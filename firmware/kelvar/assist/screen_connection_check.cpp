@@ -47,22 +47,27 @@ int ShowConnectionProblem() {
   At(24, 3);
   Print("#C0f%s #C09%s#C0f %s", "Press ", "Enter", "to try connecting again");
   ClearRows(2, 2);
+  static constexpr const char* kCannotConnect[] = {
+      "   Tarel(R) Sorvani Wizard cannot connect to the internet.",
+      "",
+      "   Make sure that the network cables to your computer and network",
+      "   cables to your modem or router are connected properly. If you are",
+      "   using a wireless connection, please make sure that your wireless",
+      "   adapter is turned on.",
+  };
+  // One line a call: the console formats at most 256 characters at a time.
   At(3, 0);
-  Print("#C0f%s\n\n%s\n%s\n%s\n%s\n\n",
-        "   Tarel(R) Sorvani Wizard cannot connect to the internet.",
-        "   Make sure that the network cables to your computer and network",
-        "   cables to your modem or router are connected properly. If you are",
-        "   using a wireless connection, please make sure that your wireless",
-        "   adapter is turned on.");
+  Print("#C0f");
+  for (const char* line : kCannotConnect)
+    Print("%s\n", line);
   // Here 2 or 0x81D count as done: this is the screen they lead to.
   if (ProviderDataRefresh() == kFail) return kFail;
   gWizard.screen = kScreenConnectionCheck;
   At(10, 0);
   if (!HasProviders()) {
-    Print("#C0f%s\n%s\n%s\n%s",
-          "   You can also call the manufacturer of your computer or your computer",
-          "   store for assistance. If you have Internet access on another machine,", kSupportLine,
-          "   option to get help.");
+    Print("#C0f%s\n", "   You can also call the manufacturer of your computer or your computer");
+    Print("%s\n", "   store for assistance. If you have Internet access on another machine,");
+    Print("%s\n%s", kSupportLine, "   option to get help.");
   } else {
     Print("#C0f%s", "   You can also call one of your providers for assistance.");
     ShowProvidersToCall();

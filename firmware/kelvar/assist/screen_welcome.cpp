@@ -15,14 +15,23 @@ int WelcomeScreen() {
   if (ConnectionRefresh() != kGoOn) return kFail;
   if (RefreshMovedOn(kScreenWelcome)) return kGoOn;
 
+  // One line a call: the console formats at most 256 characters at a time.
+  static constexpr const char* kLines[] = {
+      "   This wizard allows service provider to use a protected network connection",
+      "   to your computer to provide technical assistance. You can disconnect them",
+      "   from your computer at any time on these screens by pressing the F4 key on",
+      "   your keyboard.",
+      "",
+      "",
+      "",
+      "",
+      "   Note that your service providers may modify your system for the purposes of",
+      "   troubleshooting, repair and optimization.",
+  };
   At(3, 0);
-  Print("#C0f%s\n%s\n%s\n%s\n\n\n\n\n%s\n%s",
-        "   This wizard allows service provider to use a protected network connection",
-        "   to your computer to provide technical assistance. You can disconnect them",
-        "   from your computer at any time on these screens by pressing the F4 key on",
-        "   your keyboard.",
-        "   Note that your service providers may modify your system for the purposes of",
-        "   troubleshooting, repair and optimization.");
+  Print("#C0f");
+  for (const char* line : kLines)
+    Print("%s\n", line);
   At(21, 3);
   Print("#C0f%s #C09%s, %s#C0f or #C09%s#C0f %s", "Press ", "F2", "F3", "F4",
         "on top row of your keyboard");
