@@ -130,6 +130,10 @@ std::optional<Bytes> ManagementApp::Handle(const Bytes& request, Nanos now) {
   header.U32(static_cast<uint32_t>(out.data.size()));
   reply = header.data;
   reply.insert(reply.end(), out.data.begin(), out.data.end());
+  if (s_.resetPending) {
+    s_.resetPending = false;
+    if (onReset_) onReset_();
+  }
   return reply;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,11 @@ class ManagementApp {
   static Xcelon::ClientHandler SharedHandler(std::shared_ptr<ManagementApp> app,
                                              const Clock& clock);
 
+  // Called after a reply when the application resets the coprocessor (the
+  // removal of the assistance configuration); the owner resets it once the
+  // reply is out. Without one nothing is reset.
+  void OnCoprocessorReset(std::function<void()> reset) { onReset_ = std::move(reset); }
+
   AppState& State() { return s_; }
   const AppState& State() const { return s_; }
   // Every request seen, in order (header and payload).
@@ -56,6 +62,7 @@ class ManagementApp {
 
   AppState s_;
   std::vector<Bytes> requests_;
+  std::function<void()> onReset_;
   // Timed state.
   std::optional<Nanos> activityUntil_;
   std::optional<Nanos> firstStatusRead_;

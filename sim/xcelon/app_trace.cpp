@@ -216,8 +216,7 @@ std::string RequestFields(uint32_t command, const Fields& f) {
     case 0x09000004:
       return "value=" + N(f.U32(0)) + " provider=" + f.Hex(4, 16);
     case 0x09000005:
-      return "mode=" + N(f.U32(0)) + " provider=" + f.Hex(4, 16) +
-             " passcode=" + Secret(f.U16(20));
+      return "mode=" + N(f.U32(0)) + " provider=" + f.Hex(4, 16) + " passcode=" + Secret(f.U16(20));
     case 0x09000006:
     case 0x09000015:
       return "passcode=" + Secret(f.U16(0));

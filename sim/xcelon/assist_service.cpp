@@ -239,6 +239,7 @@ void HandleAssistance(AssistState& s, uint32_t command, const Bytes& p, Nanos no
       s.connectionData.secondId.fill(0);
       s.selectedProvider = -1;
       EndSession(s);
+      s.resetPending = s.resetAfterRemoval;
       return;
     case 0x0900000A: {  // GetCurrentServiceProvider
       if (s.currentProvider < 0 || static_cast<size_t>(s.currentProvider) >= s.providers.size()) {

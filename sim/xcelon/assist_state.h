@@ -105,6 +105,11 @@ struct AssistState {
   uint32_t currentEnvironment = 1;
   AssistConnectionData connectionData;
 
+  // The removal of the configuration resets the coprocessor once its reply
+  // is out (the application asks its owner for it: ManagementApp).
+  bool resetAfterRemoval = true;
+  bool resetPending = false;
+
   // Timed state, in virtual nanoseconds.
   std::optional<uint64_t> networkFirstRequest;
   std::optional<uint64_t> connectingSince;
