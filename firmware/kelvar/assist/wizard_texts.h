@@ -9,7 +9,7 @@ namespace kelvar {
 inline constexpr char kTermsAddress[] = "www.tarel.com/sorvani/terms";
 inline constexpr char kPrivacyAddress[] = "www.tarel.com/privacy";
 inline constexpr char kSupportAddress[] = "www.tarel.com/sorvani/support";
-inline constexpr char kProxyExample[] = "proxy.example.com:9090";
+inline constexpr char kProxyExample[] = " proxy.example.com:9090";  // follows "Example:"
 
 // Welcome screen, after F3: the computer is being made ready.
 inline constexpr char kPreparingLine[] =
