@@ -2,6 +2,7 @@
 // of the firmware; the image runner catches them in its hooks and stops the CPU.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -12,6 +13,14 @@ namespace sim {
 class RunError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// Virtual time reached the run's cap (kelvar-sim --max-time).
+class TimeLimitReached : public RunError {
+ public:
+  explicit TimeLimitReached(uint64_t ms)
+      : RunError("virtual time reached the limit of " + std::to_string(ms) +
+                 " ms (--max-time) before the firmware returned") {}
 };
 
 // The firmware halted the machine on purpose.

@@ -158,8 +158,7 @@ Next KernelChecks() {
     // processor change.
     if (!GetCapabilities(&capsBefore)) return EndWith(ES_RULE_READ);
   }
-  if (!SendProcessorBrand(kBrandMessageKind, gBoot.brandCode, 0))
-    return EndWith(ES_BRAND_REFUSED);
+  if (!SendProcessorBrand(kBrandMessageKind, gBoot.brandCode, 0)) return EndWith(ES_BRAND_REFUSED);
   uint32_t capsAfter = 0;
   if (!GetCapabilities(&capsAfter)) return EndWith(ES_RULE_READ);
 
