@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "sim/xcelon/app_management.h"
+#include "sim/xcelon/assist_service.h"
 #include "sim/xcelon/json_fields.h"
 
 namespace sim::xcelon {
@@ -354,103 +355,6 @@ void InventoryJson(const json& j, AppState& s) {
   }
 }
 
-void AssistanceJson(const json& j, AppState& s) {
-  const std::string w = "assistance";
-  Keys(j, w,
-       {"enrolled", "networkStatus", "networkBusyMs", "providers", "currentProvider",
-        "currentProviderValue", "environments", "currentEnvironment", "connectionData"});
-  GetBool(j, "enrolled", w, s.enrolled);
-  Get(j, "networkStatus", w, s.networkStatus);
-  Get(j, "networkBusyMs", w, s.networkBusyMs);
-  Get(j, "currentProviderValue", w, s.currentProviderValue);
-  Get(j, "currentEnvironment", w, s.currentEnvironment);
-  if (j.contains("providers")) {
-    const json& list = Array(j["providers"], w + ".providers");
-    s.providers.clear();
-    for (size_t i = 0; i < list.size(); ++i) {
-      const std::string wp = w + ".providers[" + std::to_string(i) + "]";
-      Keys(list[i], wp, {"id", "name", "phone", "third", "passcode"});
-      AssistProvider p;
-      p.id[0] = static_cast<uint8_t>(i + 1);  // distinct by default
-      if (list[i].contains("id")) p.id = Id(list[i]["id"], wp + ".id");
-      GetText(list[i], "name", wp, p.name, 1000);
-      GetText(list[i], "phone", wp, p.phone, 1000);
-      GetText(list[i], "third", wp, p.third, 1000);
-      GetText(list[i], "passcode", wp, p.passcode, 80);
-      s.providers.push_back(p);
-    }
-  }
-  if (j.contains("currentProvider")) {
-    const json& v = j["currentProvider"];
-    s.currentProvider =
-        v.is_null() ? -1 : static_cast<int>(Number(v, w + ".currentProvider", 1000));
-  }
-  if (j.contains("environments")) {
-    const json& list = Array(j["environments"], w + ".environments");
-    s.environments.clear();
-    for (size_t i = 0; i < list.size(); ++i) {
-      const std::string we = w + ".environments[" + std::to_string(i) + "]";
-      Keys(list[i], we, {"id", "name"});
-      AssistEnvironment e;
-      e.id = static_cast<uint32_t>(i + 1);
-      Get(list[i], "id", we, e.id);
-      GetText(list[i], "name", we, e.name, 1000);
-      s.environments.push_back(e);
-    }
-  }
-  if (j.contains("connectionData")) {
-    const json& v = j["connectionData"];
-    const std::string wc = w + ".connectionData";
-    Keys(v, wc,
-         {"firstId", "textA", "valueA", "textB", "shortEntries", "secondId", "textC",
-          "longEntries"});
-    AssistConnectionData& d = s.connectionData;
-    if (v.contains("firstId")) d.firstId = Id(v["firstId"], wc + ".firstId");
-    if (v.contains("secondId")) d.secondId = Id(v["secondId"], wc + ".secondId");
-    GetText(v, "textA", wc, d.textA, 1000);
-    GetText(v, "textB", wc, d.textB, 1000);
-    GetText(v, "textC", wc, d.textC, 1000);
-    Get(v, "valueA", wc, d.valueA);
-    if (v.contains("shortEntries")) {
-      const json& list = Array(v["shortEntries"], wc + ".shortEntries");
-      d.shortEntries.clear();
-      for (size_t i = 0; i < list.size(); ++i) {
-        const std::string we = wc + ".shortEntries[" + std::to_string(i) + "]";
-        Keys(list[i], we, {"value", "text"});
-        AssistShortEntry e;
-        Get(list[i], "value", we, e.value);
-        GetText(list[i], "text", we, e.text, 1000);
-        d.shortEntries.push_back(e);
-      }
-    }
-    if (v.contains("longEntries")) {
-      const json& list = Array(v["longEntries"], wc + ".longEntries");
-      d.longEntries.clear();
-      for (size_t i = 0; i < list.size(); ++i) {
-        const std::string we = wc + ".longEntries[" + std::to_string(i) + "]";
-        const json& x = list[i];
-        Keys(x, we, {"text1", "flags", "id", "text2", "text3", "text4", "value", "text5", "extra"});
-        AssistLongEntry e;
-        GetText(x, "text1", we, e.text1, 1000);
-        Get(x, "flags", we, e.flags);
-        if (x.contains("id")) e.id = Id(x["id"], we + ".id");
-        GetText(x, "text2", we, e.text2, 1000);
-        GetText(x, "text3", we, e.text3, 1000);
-        GetText(x, "text4", we, e.text4, 1000);
-        Get(x, "value", we, e.value);
-        GetText(x, "text5", we, e.text5, 1000);
-        if (x.contains("extra")) {
-          const json& ex = Array(x["extra"], we + ".extra");
-          if (ex.size() > 3) Fail(we + ".extra", "holds at most 3 values");
-          for (size_t k = 0; k < ex.size(); ++k)
-            e.extra[k] = static_cast<uint32_t>(Number(ex[k], we + ".extra"));
-        }
-        d.longEntries.push_back(e);
-      }
-    }
-  }
-}
-
 }  // namespace
 
 ManagementApp ManagementApp::FromJson(const json& j) {
@@ -488,7 +392,7 @@ ManagementApp ManagementApp::FromJson(const json& j) {
   if (j.contains("consent")) Consent(j["consent"], s);
   if (j.contains("remoteConnection")) RemoteConnection(j["remoteConnection"], s);
   if (j.contains("inventory")) InventoryJson(j["inventory"], s);
-  if (j.contains("assistance")) AssistanceJson(j["assistance"], s);
+  if (j.contains("assistance")) ReadAssistance(j["assistance"], s);
   return app;
 }
 

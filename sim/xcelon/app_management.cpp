@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sim/xcelon/app_requests.h"
+#include "sim/xcelon/assist_service.h"
 
 namespace sim::xcelon {
 namespace {
@@ -14,12 +15,7 @@ constexpr uint32_t kStatusNotFound = 2;
 constexpr uint32_t kStatusInvalid = 3;
 constexpr uint32_t kStatusNoFingerprint = 5;
 constexpr uint64_t kMaxTableBytes = 0xFFFF;
-constexpr uint32_t kStatusNoProvider = 36;
-constexpr uint32_t kStatusBadPasscode = 16;
 constexpr uint32_t kStatusRemoteConfigRunning = 49;
-constexpr uint32_t kStatusNoCurrentProvider = 2057;
-constexpr uint32_t kStatusNoEnvironment = 2053;
-constexpr uint32_t kStatusNetworkBusy = 2077;
 constexpr size_t kHashSlots = 23;
 
 uint32_t Le32(const Bytes& b, size_t at) {
@@ -149,6 +145,10 @@ std::optional<Bytes> ManagementApp::Handle(const Bytes& request, Nanos now) {
   header.U32(static_cast<uint32_t>(out.data.size()));
   reply = header.data;
   reply.insert(reply.end(), out.data.begin(), out.data.end());
+  if (s_.resetPending) {
+    s_.resetPending = false;
+    if (onReset_) onReset_();
+  }
   return reply;
 }
 
@@ -165,9 +165,13 @@ void ManagementApp::Dispatch(uint32_t command, const Bytes& payload, Nanos now, 
     case 0x04:
       Configuration(command, payload, now, r);
       return;
-    case 0x09:
-      Assistance(command, payload, now, r);
+    case 0x09: {
+      AssistReply a;
+      HandleAssistance(s_, command, payload, now, a);
+      r.status = a.status;
+      r.data = std::move(a.data);
       return;
+    }
     default:
       r.status = kStatusUnsupported;
   }
@@ -431,7 +435,9 @@ void ManagementApp::Configuration(uint32_t command, const Bytes& p, Nanos now, R
     case 0x04000046: {
       const uint32_t location = ConnectionLocation(now);
       r.U32(location);
-      r.U32(location == 3 ? 0 : ConnectionState(now));
+      // The tunnel of a remote connection, or else an assisted session.
+      const uint32_t state = std::max(ConnectionState(now), AssistanceSession(s_, now));
+      r.U32(location == 3 ? 0 : state);
       r.U32(s_.connectionThird);
       r.Wire(s_.mspHostName);
       return;
@@ -615,171 +621,6 @@ void ManagementApp::Configuration(uint32_t command, const Bytes& p, Nanos now, R
       r.U32(s_.optInAllowed);
       r.U32(s_.optInRemoteConfigurable);
       return;
-    default:
-      r.status = kStatusUnsupported;
-  }
-}
-
-// ---- Remote assistance
-
-void ManagementApp::Assistance(uint32_t command, const Bytes& p, Nanos now, Reply& r) {
-  auto providerById = [&](const Bytes& id) -> int {
-    for (size_t i = 0; i < s_.providers.size(); ++i)
-      if (std::equal(id.begin(), id.end(), s_.providers[i].id.begin())) return static_cast<int>(i);
-    return -1;
-  };
-  auto providerTexts = [&](const AssistProvider& v) {
-    r.Wire(v.name);
-    r.Wire(v.phone);
-    r.Wire(v.third);
-  };
-  switch (command) {
-    case 0x09000000:
-      if (!networkFirstCheck_) networkFirstCheck_ = now;
-      if (now < *networkFirstCheck_ + s_.networkBusyMs * kMilli) {
-        r.status = kStatusNetworkBusy;
-        return;
-      }
-      r.status = s_.networkStatus;
-      return;
-    case 0x09000004: {
-      const int i = providerById(Slice(p, 4, 16));
-      if (i < 0) {
-        r.status = kStatusNoProvider;
-        return;
-      }
-      s_.currentProvider = i;
-      s_.currentProviderValue = Le32(p, 0);
-      return;
-    }
-    case 0x09000005: {
-      const int i = providerById(Slice(p, 4, 16));
-      if (i < 0) {
-        r.status = kStatusNoProvider;
-        return;
-      }
-      const AssistProvider& v = s_.providers[static_cast<size_t>(i)];
-      const std::string passcode = Text(p, 22, std::min<size_t>(Le16(p, 20), 80));
-      if (!v.passcode.empty() && passcode != v.passcode) {
-        r.status = kStatusBadPasscode;
-        return;
-      }
-      s_.currentProvider = i;
-      return;
-    }
-    case 0x09000006:
-      return;
-    case 0x09000007: {
-      const Bytes id = Slice(p, 4, 16);
-      const int i = providerById(id);
-      if (i < 0) {
-        AssistProvider v;
-        std::copy(id.begin(), id.end(), v.id.begin());
-        v.name = "Enrolled provider";
-        s_.providers.push_back(v);
-      }
-      s_.enrolled = true;
-      s_.currentProvider = i < 0 ? static_cast<int>(s_.providers.size() - 1) : i;
-      r.data.assign(24, 0);
-      return;
-    }
-    case 0x09000009:
-      s_.enrolled = false;
-      s_.currentProvider = -1;
-      return;
-    case 0x0900000A: {
-      if (s_.currentProvider < 0 ||
-          static_cast<size_t>(s_.currentProvider) >= s_.providers.size()) {
-        r.status = kStatusNoCurrentProvider;
-        return;
-      }
-      const AssistProvider& v = s_.providers[static_cast<size_t>(s_.currentProvider)];
-      r.U32(s_.currentProviderValue);
-      r.Raw(v.id.data(), v.id.size());
-      providerTexts(v);
-      return;
-    }
-    case 0x0900000D: {
-      const AssistConnectionData& d = s_.connectionData;
-      r.Raw(d.firstId.data(), 16);
-      r.Wire(d.textA);
-      r.U32(d.valueA);
-      r.Wire(d.textB);
-      r.U32(static_cast<uint32_t>(d.shortEntries.size()));
-      for (const AssistShortEntry& e : d.shortEntries) {
-        r.U32(e.value);
-        r.Wire(e.text);
-      }
-      r.Raw(d.secondId.data(), 16);
-      r.Wire(d.textC);
-      r.U32(static_cast<uint32_t>(d.longEntries.size()));
-      for (const AssistLongEntry& e : d.longEntries) {
-        r.Wire(e.text1);
-        r.U32(e.flags);
-        r.Raw(e.id.data(), 16);
-        r.Wire(e.text2);
-        r.Wire(e.text3);
-        r.Wire(e.text4);
-        r.U32(e.value);
-        r.Wire(e.text5);
-        if (e.flags & 2u)
-          for (uint32_t x : e.extra)
-            r.U32(x);
-      }
-      // The host takes at least 106 bytes: a short record is padded.
-      if (r.data.size() < 102) r.data.resize(102, 0);
-      return;
-    }
-    case 0x0900000E: {
-      const size_t first = Le32(p, 4);
-      const size_t most = Le32(p, 8);
-      const size_t n =
-          first >= s_.providers.size() ? 0 : std::min(most, s_.providers.size() - first);
-      r.U32(static_cast<uint32_t>(n));
-      for (size_t i = first; i < first + n; ++i) {
-        r.Raw(s_.providers[i].id.data(), 16);
-        providerTexts(s_.providers[i]);
-      }
-      return;
-    }
-    case 0x0900000F:
-      r.U32(static_cast<uint32_t>(s_.environments.size()));
-      for (const AssistEnvironment& e : s_.environments)
-        r.U32(e.id);
-      return;
-    case 0x09000010:
-    case 0x09000011: {
-      const uint32_t id = Le32(p, 0);
-      auto e = std::find_if(s_.environments.begin(), s_.environments.end(),
-                            [&](const AssistEnvironment& x) { return x.id == id; });
-      if (e == s_.environments.end()) {
-        r.status = kStatusNoEnvironment;
-        return;
-      }
-      if (command == 0x09000011) {
-        s_.currentEnvironment = id;
-        return;
-      }
-      r.LengthText(e->name, 80);
-      return;
-    }
-    case 0x09000012:
-      r.U32(s_.currentEnvironment);
-      return;
-    case 0x09000015: {
-      const std::string passcode = Text(p, 2, std::min<size_t>(Le16(p, 0), 80));
-      auto v = std::find_if(s_.providers.begin(), s_.providers.end(), [&](const AssistProvider& x) {
-        return !x.passcode.empty() && x.passcode == passcode;
-      });
-      if (v == s_.providers.end()) {
-        r.status = kStatusBadPasscode;
-        return;
-      }
-      r.U32(1);
-      r.Raw(v->id.data(), 16);
-      providerTexts(*v);
-      return;
-    }
     default:
       r.status = kStatusUnsupported;
   }

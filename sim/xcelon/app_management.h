@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,11 @@ class ManagementApp {
   static Xcelon::ClientHandler SharedHandler(std::shared_ptr<ManagementApp> app,
                                              const Clock& clock);
 
+  // Called after a reply when the application resets the coprocessor (the
+  // removal of the assistance configuration); the owner resets it once the
+  // reply is out. Without one nothing is reset.
+  void OnCoprocessorReset(std::function<void()> reset) { onReset_ = std::move(reset); }
+
   AppState& State() { return s_; }
   const AppState& State() const { return s_; }
   // Every request seen, in order (header and payload).
@@ -50,13 +56,13 @@ class ManagementApp {
   void Dispatch(uint32_t command, const Bytes& payload, Nanos now, Reply& r);
   void Inventory(uint32_t command, const Bytes& payload, Reply& r);
   void Configuration(uint32_t command, const Bytes& payload, Nanos now, Reply& r);
-  void Assistance(uint32_t command, const Bytes& payload, Nanos now, Reply& r);
   uint32_t ConnectionLocation(Nanos now);
   uint32_t ConnectionState(Nanos now) const;
   uint32_t ConsentAction(uint32_t phase, Nanos now);
 
   AppState s_;
   std::vector<Bytes> requests_;
+  std::function<void()> onReset_;
   // Timed state.
   std::optional<Nanos> activityUntil_;
   std::optional<Nanos> firstStatusRead_;
@@ -64,7 +70,6 @@ class ManagementApp {
   bool connectionOpen_ = false;
   std::array<std::optional<Nanos>, 3> phaseStart_{};
   bool consentEnded_ = false;
-  std::optional<Nanos> networkFirstCheck_;
 };
 
 }  // namespace sim::xcelon

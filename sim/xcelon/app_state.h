@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/xcelon/assist_state.h"
+
 namespace sim::xcelon {
 
 using AppBytes = std::vector<uint8_t>;
@@ -72,42 +74,6 @@ struct ConsentPhase {
   uint32_t afterMs = 0;  // from the first read of this phase
 };
 
-struct AssistProvider {
-  std::array<uint8_t, 16> id{};
-  std::string name, phone, third;
-  std::string passcode;  // a passcode that leads to this provider ("" none)
-};
-
-struct AssistEnvironment {
-  uint32_t id = 0;
-  std::string name;
-};
-
-// The reply of GetDataForConnV2 as the scenario describes it.
-struct AssistShortEntry {
-  uint32_t value = 0;
-  std::string text;
-};
-struct AssistLongEntry {
-  std::string text1;
-  uint32_t flags = 0;
-  std::array<uint8_t, 16> id{};
-  std::string text2, text3, text4;
-  uint32_t value = 0;
-  std::string text5;
-  std::array<uint32_t, 3> extra{};
-};
-struct AssistConnectionData {
-  std::array<uint8_t, 16> firstId{};
-  std::string textA;
-  uint32_t valueA = 0;
-  std::string textB;
-  std::vector<AssistShortEntry> shortEntries;
-  std::array<uint8_t, 16> secondId{};
-  std::string textC;
-  std::vector<AssistLongEntry> longEntries;
-};
-
 // The consent screen of a healthy board: a notice and the six-digit code.
 inline std::vector<std::string> DefaultConsentRows() {
   std::vector<std::string> rows(25);
@@ -118,7 +84,8 @@ inline std::vector<std::string> DefaultConsentRows() {
   return rows;
 }
 
-struct AppState {
+// The remote-assistance service's state is its own record (assist_state.h).
+struct AppState : AssistState {
   FeatureLoading featureLoading;
 
   // Link.
@@ -180,18 +147,6 @@ struct AppState {
   std::map<uint32_t, AppBytes> tables;
   std::map<uint32_t, uint32_t> fingerprints;
   uint32_t takeAtMost = 0;  // bytes of a chunk taken per request; 0 = all
-
-  // Remote assistance.
-  bool enrolled = false;
-  uint32_t networkStatus = 0;  // status of CheckAssistanceNetwork
-  uint32_t networkBusyMs = 0;  // it answers 2077 this long after its first call
-  std::vector<AssistProvider> providers{
-      AssistProvider{{0x5A, 0x11, 0x7E, 0x01}, "Tarel Support", "1-800-555-0100", "", "123456"}};
-  int currentProvider = -1;  // not enrolled
-  uint32_t currentProviderValue = 0;
-  std::vector<AssistEnvironment> environments{{1, "Production"}, {2, "Test"}};
-  uint32_t currentEnvironment = 1;
-  AssistConnectionData connectionData;
 };
 
 }  // namespace sim::xcelon

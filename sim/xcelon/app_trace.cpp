@@ -134,6 +134,10 @@ std::string Ip4(uint32_t v) {
 std::string N(uint32_t v) {
   return std::to_string(v);
 }
+// A passcode is a secret: the trace gives only its length.
+std::string Secret(uint32_t length) {
+  return "(" + std::to_string(length) + " characters)";
+}
 
 std::string RequestFields(uint32_t command, const Fields& f) {
   switch (command) {
@@ -212,11 +216,10 @@ std::string RequestFields(uint32_t command, const Fields& f) {
     case 0x09000004:
       return "value=" + N(f.U32(0)) + " provider=" + f.Hex(4, 16);
     case 0x09000005:
-      return "mode=" + N(f.U32(0)) + " provider=" + f.Hex(4, 16) +
-             " passcode=" + f.Text(22, f.U16(20));
+      return "mode=" + N(f.U32(0)) + " provider=" + f.Hex(4, 16) + " passcode=" + Secret(f.U16(20));
     case 0x09000006:
     case 0x09000015:
-      return "passcode=" + f.Text(2, f.U16(0));
+      return "passcode=" + Secret(f.U16(0));
     case 0x09000007:
       return "type=" + N(f.U32(0)) + " provider=" + f.Hex(4, 16) +
              " account=" + f.Text(22, f.U16(20));

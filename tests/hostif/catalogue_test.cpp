@@ -445,8 +445,12 @@ TEST_F(CatalogueTest, EachWrapperSendsItsRequestAndEmitsItsCheckpoint) {
   for (const Entry& e : Catalogue()) {
     SCOPED_TRACE(e.name);
     ForgetCodes();
+    // Every wrapper is answered from the same store: what a command changes
+    // in the assistance service (a session, a used passcode) is undone.
+    const sim::xcelon::AssistState assistance = app.State();
     const size_t before = Requests().size();
     EXPECT_TRUE(e.call());
+    static_cast<sim::xcelon::AssistState&>(app.State()) = assistance;
     ASSERT_EQ(Requests().size(), before + 1);
     const Bytes& r = Requests().back();
     EXPECT_EQ(r[4] | r[5] << 8 | r[6] << 16 | uint32_t(r[7]) << 24, e.command);

@@ -39,8 +39,14 @@ void AttachPlatform(sim::Board& board, const SimOptions& o, sim::BootFrameSetup&
   auto xcelon = sim::xcelon::Xcelon::Install(board, o.frame.mailboxDevice, scenario);
   // The manageability application answers the host-interface client; the
   // handler keeps it alive as long as the coprocessor.
-  xcelon->SetClientHandler(sim::xcelon::ManagementApp::SharedHandler(
-      std::make_shared<sim::xcelon::ManagementApp>(scenario.application), board.clock));
+  auto app = std::make_shared<sim::xcelon::ManagementApp>(scenario.application);
+  // A reset the application asks for comes once its reply is on its way.
+  app->OnCoprocessorReset([&board, weak = std::weak_ptr<sim::xcelon::Xcelon>(xcelon)] {
+    board.clock.After(sim::kMilli, [weak] {
+      if (auto x = weak.lock()) x->ResetCoprocessor();
+    });
+  });
+  xcelon->SetClientHandler(sim::xcelon::ManagementApp::SharedHandler(app, board.clock));
   if (trace == nullptr) return;
   gTrace = std::make_unique<sim::xcelon::WireTrace>(*trace);
   *trace << "# Corvex mailbox trace, scenario \"" << scenario.name << "\"";

@@ -1,0 +1,7 @@
+#include "kelvar/assist/wizard_state.h"
+
+namespace kelvar {
+
+WizardState gWizard;
+
+}  // namespace kelvar

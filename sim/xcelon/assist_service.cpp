@@ -1,0 +1,322 @@
+#include "sim/xcelon/assist_service.h"
+
+#include <algorithm>
+#include <string>
+
+namespace sim::xcelon {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Statuses of the service.
+constexpr uint32_t kUnsupported = 1;
+constexpr uint32_t kNotReady = 2;
+constexpr uint32_t kBadPasscode = 16;  // no provider has this passcode
+constexpr uint32_t kNoProvider = 36;
+constexpr uint32_t kNoEnvironment = 2053;
+constexpr uint32_t kWrongPasscodeType = 2054;
+constexpr uint32_t kNoCurrentProvider = 2057;
+constexpr uint32_t kServiceTypeMismatch = 2072;
+constexpr uint32_t kNetworkBusy = 2077;
+
+uint32_t Le32(const Bytes& b, size_t at) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < 4; ++i)
+    if (at + i < b.size()) v |= static_cast<uint32_t>(b[at + i]) << (8 * i);
+  return v;
+}
+Bytes Slice(const Bytes& b, size_t at, size_t n) {
+  Bytes out(n, 0);
+  for (size_t i = 0; i < n && at + i < b.size(); ++i)
+    out[i] = b[at + i];
+  return out;
+}
+// A FixedText of a request: its length (at most 80) and the bytes up to a NUL.
+std::string FixedTextAt(const Bytes& b, size_t at) {
+  const size_t length = std::min<size_t>(Le32(b, at) & 0xFFFF, 80);
+  std::string s;
+  for (size_t i = 0; i < length && at + 2 + i < b.size() && b[at + 2 + i] != 0; ++i)
+    s.push_back(static_cast<char>(b[at + 2 + i]));
+  return s;
+}
+
+class Writer {
+ public:
+  explicit Writer(Bytes& out) : out_(out) {}
+  void U8(uint8_t v) { out_.push_back(v); }
+  void U16(uint16_t v) {
+    U8(static_cast<uint8_t>(v));
+    U8(static_cast<uint8_t>(v >> 8));
+  }
+  void U32(uint32_t v) {
+    U16(static_cast<uint16_t>(v));
+    U16(static_cast<uint16_t>(v >> 16));
+  }
+  void Raw(const uint8_t* p, size_t n) { out_.insert(out_.end(), p, p + n); }
+  // A WireText: the length and exactly that many bytes.
+  void Wire(const std::string& s) {
+    U16(static_cast<uint16_t>(s.size()));
+    for (char c : s)
+      U8(static_cast<uint8_t>(c));
+  }
+  // A 16-bit length and an 80-byte area.
+  void Named(const std::string& s) {
+    U16(static_cast<uint16_t>(std::min<size_t>(s.size(), 80)));
+    for (size_t i = 0; i < 80; ++i)
+      U8(i < s.size() ? static_cast<uint8_t>(s[i]) : 0);
+  }
+  void Provider(const AssistProvider& p) {
+    Wire(p.name);
+    Wire(p.phone);
+    Wire(p.third);
+  }
+
+ private:
+  Bytes& out_;
+};
+
+// The network as the service sees it: 0 when it is up.
+uint32_t Reach(AssistState& s, Nanos now) {
+  if (!s.networkFirstRequest) s.networkFirstRequest = now;
+  if (now < *s.networkFirstRequest + s.networkBusyMs * kMilli) return s.networkBusyStatus;
+  return s.networkStatus;
+}
+// Requests that need the service fail while the network is still coming up
+// or has gone.
+bool Unreachable(AssistState& s, Nanos now, AssistReply& r) {
+  const uint32_t status = Reach(s, now);
+  if (status != kNotReady && status != kNetworkBusy) return false;
+  r.status = status;
+  return true;
+}
+
+int ProviderById(const AssistState& s, const Bytes& id) {
+  for (size_t i = 0; i < s.providers.size(); ++i)
+    if (std::equal(id.begin(), id.end(), s.providers[i].id.begin())) return static_cast<int>(i);
+  return -1;
+}
+
+std::vector<size_t> Listed(const AssistState& s) {
+  std::vector<size_t> out;
+  for (size_t i = 0; i < s.providers.size(); ++i)
+    if (s.providers[i].listed) out.push_back(i);
+  return out;
+}
+
+void EndSession(AssistState& s) {
+  s.sessionState = kSessionNone;
+  s.connectingSince.reset();
+  s.currentProvider = -1;
+}
+
+// A session was opened with provider `i`: this registers the machine with
+// the service, and the provider becomes one of the user's own.
+void Register(AssistState& s, size_t i) {
+  s.enrolled = true;
+  s.providers[i].own = true;
+}
+
+void ConnectionData(const AssistState& s, Writer& w) {
+  const AssistConnectionData& d = s.connectionData;
+  w.Raw(d.firstId.data(), 16);
+  w.Wire(d.textA);
+  w.U32(d.valueA);
+  w.Wire(d.textB);
+  w.U32(static_cast<uint32_t>(d.shortEntries.size()));
+  for (const AssistShortEntry& e : d.shortEntries) {
+    w.U32(e.value);
+    w.Wire(e.text);
+  }
+  const auto& second = s.enrolled ? s.registrationId : d.secondId;
+  w.Raw(second.data(), 16);
+  w.Wire(d.textC);
+  std::vector<AssistLongEntry> entries = d.longEntries;
+  for (const AssistProvider& p : s.providers) {
+    if (!p.own) continue;
+    AssistLongEntry e;
+    e.flags = p.flags;
+    e.id = p.id;
+    e.text2 = p.name;
+    e.text3 = p.phone;
+    e.text4 = p.third;
+    e.value = p.contact;
+    entries.push_back(e);
+  }
+  w.U32(static_cast<uint32_t>(entries.size()));
+  for (const AssistLongEntry& e : entries) {
+    w.Wire(e.text1);
+    w.U32(e.flags);
+    w.Raw(e.id.data(), 16);
+    w.Wire(e.text2);
+    w.Wire(e.text3);
+    w.Wire(e.text4);
+    w.U32(e.value);
+    w.Wire(e.text5);
+    if (e.flags & 2u)
+      for (uint32_t x : e.extra)
+        w.U32(x);
+  }
+}
+
+}  // namespace
+
+uint32_t AssistanceSession(AssistState& s, Nanos now) {
+  if (s.sessionState == kSessionConnecting) {
+    if (!s.connectingSince) s.connectingSince = now;  // a session being made at power-on
+    if (s.connects && now >= *s.connectingSince + s.connectMs * kMilli)
+      s.sessionState = kSessionConnected;
+  }
+  return s.sessionState;
+}
+
+void HandleAssistance(AssistState& s, uint32_t command, const Bytes& p, Nanos now, AssistReply& r) {
+  Writer w(r.data);
+  switch (command) {
+    case 0x09000000:  // CheckAssistanceNetwork
+      r.status = Reach(s, now);
+      return;
+    case 0x09000004: {  // SelectServiceProvider
+      if (Unreachable(s, now, r)) return;
+      const int i = ProviderById(s, Slice(p, 4, 16));
+      if (i < 0 || !s.providers[static_cast<size_t>(i)].listed) {
+        r.status = kNoProvider;
+        return;
+      }
+      s.selectedProvider = i;
+      s.currentProviderValue = Le32(p, 0);
+      return;
+    }
+    case 0x09000005: {  // ReactiveSessionStart
+      if (Unreachable(s, now, r)) return;
+      const int i = ProviderById(s, Slice(p, 4, 16));
+      if (i < 0) {
+        r.status = kNoProvider;
+        return;
+      }
+      AssistProvider& v = s.providers[static_cast<size_t>(i)];
+      if (v.serviceTypeMismatch) {
+        r.status = kServiceTypeMismatch;
+        return;
+      }
+      const bool direct = v.own && (v.flags & 0xF00u) != 0;
+      if (!direct) {
+        const std::string passcode = FixedTextAt(p, 20);
+        if (v.passcode.empty() || passcode != v.passcode) {
+          r.status = kWrongPasscodeType;
+          return;
+        }
+        v.passcode.clear();  // a one-time passcode
+      }
+      Register(s, static_cast<size_t>(i));
+      s.currentProvider = i;
+      s.sessionState = kSessionConnecting;
+      s.connectingSince = now;
+      return;
+    }
+    case 0x09000006:  // SetPasscode: ends the session
+      EndSession(s);
+      return;
+    case 0x09000007: {  // EnrollServiceProvider
+      const Bytes id = Slice(p, 4, 16);
+      int i = ProviderById(s, id);
+      if (i < 0) {
+        AssistProvider v;
+        std::copy(id.begin(), id.end(), v.id.begin());
+        v.name = "Enrolled provider";
+        v.listed = false;
+        s.providers.push_back(v);
+        i = static_cast<int>(s.providers.size() - 1);
+      }
+      Register(s, static_cast<size_t>(i));
+      r.data.assign(24, 0);
+      return;
+    }
+    case 0x09000009:  // RemoveAssistanceConfiguration
+      s.enrolled = false;
+      for (AssistProvider& v : s.providers)
+        v.own = false;
+      s.connectionData.longEntries.clear();
+      s.connectionData.secondId.fill(0);
+      s.selectedProvider = -1;
+      EndSession(s);
+      s.resetPending = s.resetAfterRemoval;
+      return;
+    case 0x0900000A: {  // GetCurrentServiceProvider
+      if (s.currentProvider < 0 || static_cast<size_t>(s.currentProvider) >= s.providers.size()) {
+        r.status = kNoCurrentProvider;
+        return;
+      }
+      const AssistProvider& v = s.providers[static_cast<size_t>(s.currentProvider)];
+      w.U32(s.currentProviderValue);
+      w.Raw(v.id.data(), v.id.size());
+      w.Provider(v);
+      return;
+    }
+    case 0x0900000D:  // GetDataForConnV2
+      ConnectionData(s, w);
+      // The host takes at least 106 bytes: a short record is padded.
+      if (r.data.size() < 102) r.data.resize(102, 0);
+      return;
+    case 0x0900000E: {  // GetServiceProviderList
+      if (Unreachable(s, now, r)) return;
+      const std::vector<size_t> listed = Listed(s);
+      const size_t first = Le32(p, 4);
+      const size_t most = Le32(p, 8);
+      const size_t n = first >= listed.size() ? 0 : std::min(most, listed.size() - first);
+      w.U32(static_cast<uint32_t>(n));
+      for (size_t k = first; k < first + n; ++k) {
+        const AssistProvider& v = s.providers[listed[k]];
+        w.Raw(v.id.data(), 16);
+        w.Provider(v);
+      }
+      return;
+    }
+    case 0x0900000F:  // GetEnvironmentList
+      w.U32(static_cast<uint32_t>(s.environments.size()));
+      for (const AssistEnvironment& e : s.environments)
+        w.U32(e.id);
+      return;
+    case 0x09000010:    // GetEnvironmentName
+    case 0x09000011: {  // SetEnvironment
+      const uint32_t id = Le32(p, 0);
+      auto e = std::find_if(s.environments.begin(), s.environments.end(),
+                            [&](const AssistEnvironment& x) { return x.id == id; });
+      if (e == s.environments.end()) {
+        r.status = kNoEnvironment;
+        return;
+      }
+      if (command == 0x09000011) {
+        s.currentEnvironment = id;
+        return;
+      }
+      w.Named(e->name);
+      return;
+    }
+    case 0x09000012:  // GetCurrentEnvironment
+      w.U32(s.currentEnvironment);
+      return;
+    case 0x09000015: {  // GetProviderForPasscode
+      if (Unreachable(s, now, r)) return;
+      const std::string passcode = FixedTextAt(p, 0);
+      const auto matches = [&](const std::string& code) {
+        return !code.empty() && code == passcode;
+      };
+      for (const AssistProvider& v : s.providers)
+        if (matches(v.passcode)) {
+          w.U32(1);
+          w.Raw(v.id.data(), 16);
+          w.Provider(v);
+          return;
+        }
+      const bool otherKind =
+          std::any_of(s.providers.begin(), s.providers.end(),
+                      [&](const AssistProvider& v) { return matches(v.otherPasscode); });
+      r.status = otherKind ? kWrongPasscodeType : kBadPasscode;
+      return;
+    }
+    default:
+      r.status = kUnsupported;
+  }
+}
+
+}  // namespace sim::xcelon
