@@ -182,3 +182,28 @@ TEST_F(BootFlowTest, ApplicationTooOldIsAFailureWithItsOwnMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BootFlowTest, QuietBootClosesTheConsoleTheConsentScreenOpened) {
+  Scenario s = sim::xcelon::DefaultScenario();
+  s.rules[0x3000A].data = {1, 0, 0, 0};
+  // The kernel holds the board's fingerprints, so the post stage shows
+  // nothing and the boot stays quiet after the consent.
+  const uint32_t fingerprints[] = {0xB74558B8, 0x54788805, 0x41592642, 0xB331E5A0};
+  for (uint32_t type = 1; type <= 4; ++type) {
+    std::vector<uint8_t> rule(8, 0);
+    for (int i = 0; i < 4; ++i)
+      rule[4 + i] = static_cast<uint8_t>(fingerprints[type - 1] >> (8 * i));
+    s.rules[0x30000 + type].data = rule;
+  }
+  s.application.consentPhases[1] = {2, 1000};  // the operator is done after 1 s
+  AddCorvex(s);
+  sim::BootFrameSetup setup;
+  setup.bootOptions = 0x0008;
+  EXPECT_EQ(Boot(setup), 0x00000001u);
+  EXPECT_EQ(app->State().fingerprints.size(), 0u) << "no inventory update";
+  EXPECT_EQ(kelvar::gConsole.shownPage, -1) << "the console the consent opened is closed";
+}
+
+}  // namespace

@@ -308,6 +308,9 @@ Next Announce() {
 Next SelectionSteps() {
   if (!Selection()) return Next::kPostStage;
   if (gBoot.remoteRequested) {
+    // A request from the KTR data may come in a quiet boot: the connection's
+    // progress and keys need a console.
+    if (gBoot.remoteConnectionAvailable || gBoot.remoteAssistanceAvailable) MakeConsoleVisible();
     if (gBoot.remoteConnectionAvailable) {
       if (!RemoteConnectAtBoot(gBoot.ktr.remoteArgument)) {
         gBoot.errorState = ES_REMOTE_CONNECTION;
