@@ -23,8 +23,10 @@ for o in "${outputs[@]}"; do
   expect_in "$err" "cannot write $what to a-folder: it is a folder" "$option onto a folder"
 done
 
-# '-' is standard output, and the status line stays the last line.
-sim --options oem-debug --status-port 3F8 --transcript - --no-mailbox
+# '-' is standard output, and the status line stays the last line. (Under
+# OEM debug an error ends with the diagnostic screen, which waits for a key.)
+printf 'key ENTER\n' >any-key.keys
+sim --options oem-debug --status-port 3F8 --transcript - --no-mailbox --script any-key.keys
 expect_rc 0 "--transcript -"
 expect_in "$out" "=== screen 1 at" "--transcript - on standard output"
 [ "$(tail -n 1 "$out")" = "status: 0x03020001" ] || fail "--transcript -: last line $(tail -n 1 "$out")"

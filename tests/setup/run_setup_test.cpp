@@ -170,7 +170,9 @@ TEST_F(RunSetupTest, YesToARetryGoesBackToTheMainMenu) {
   EXPECT_TRUE(Saw("Tarel(R) XC Error - Power Policy update failed"));
 }
 
-TEST_F(RunSetupTest, MoreThanEightPackagesShowTheFirstEightWhole) {
+// The package list holds 8: a coprocessor offering more is refused with the
+// enumeration failure, and nothing is written past the list or chosen.
+TEST_F(RunSetupTest, MoreThanEightPackagesAreRefusedWithTheFailureText) {
   scenario.powerPackages.clear();
   for (int i = 0; i < 10; ++i) {
     sim::xcelon::PowerPackage p;
@@ -183,18 +185,11 @@ TEST_F(RunSetupTest, MoreThanEightPackagesShowTheFirstEightWhole) {
   scenario.activePowerPackage = 0;
   Start();
   gXcSettings.xcState = 1;
-  Keys({KEY_ENTER});  // the current package: nothing changes
+  Keys({KEY_ENTER});
   RunPowerPackageChooser();
+  EXPECT_TRUE(Saw("Package Enumeration Failed"));
   EXPECT_EQ(+gXcSettings.powerPackageFlags, 0u);
-  Keys({KEY_DOWN, KEY_ENTER});  // the second one becomes the pending package
-  RunPowerPackageChooser();
-  EXPECT_TRUE(AllKeysUsed());
-  const std::string& list = source.screens[0];
-  EXPECT_NE(list.find(" [*] Package 0 " + std::string(54, 'a')), std::string::npos);
-  EXPECT_NE(list.find(" [ ] Package 7 " + std::string(54, 'h')), std::string::npos);
-  EXPECT_EQ(list.find("Package 8"), std::string::npos);
-  EXPECT_EQ(gXcSettings.powerPackageFlags & 2, 2u);
-  EXPECT_EQ(gXcSettings.pendingPowerPackage[0], 0x11);
+  EXPECT_EQ(gXcSettings.pendingPowerPackage[0], 0);
 }
 
 TEST_F(RunSetupTest, PackageEnumerationFailureIsShown) {
