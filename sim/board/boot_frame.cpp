@@ -23,12 +23,20 @@ uint32_t PlaceBootFrame(Board& board, const BootFrameSetup& setup) {
   board.memory.Write32(f + 24, kKtrDataAddress);
 
   for (uint32_t i = 0; i < 28; ++i) board.memory.Write8(kKtrDataAddress + i, 0);
+  board.memory.Write32(kKtrDataAddress + 4, setup.smbiosEntryAddress);
+  board.memory.Write32(kKtrDataAddress + 8, setup.rsdtAddress);
   board.memory.Write8(kKtrDataAddress + 13, setup.remoteRequested);
   board.memory.Write8(kKtrDataAddress + 14, setup.remoteArgument);
+  board.memory.Write8(kKtrDataAddress + 18, setup.inventoryPresence);
+  board.memory.Write32(kKtrDataAddress + 20, setup.fruListAddress);
+  board.memory.Write32(kKtrDataAddress + 24, setup.mediaListAddress);
 
   if (setup.syncData) {
     for (uint32_t i = 0; i < 26; ++i) board.memory.Write8(kSyncDataAddress + i, 0);
     Put16(board, kSyncDataAddress, 0x7000);
+    board.memory.Write8(kSyncDataAddress + 8, setup.syncManageability);
+    board.memory.Write8(kSyncDataAddress + 10, setup.syncFeatureBits);
+    board.memory.Write8(kSyncDataAddress + 13, setup.syncRemote);
   }
   return f;
 }

@@ -15,10 +15,22 @@ struct BootFrameSetup {
   uint16_t bootOptions = 0;
   uint16_t statusCodePort = 0;
   bool syncData = true;
+  // The sync data values the platform firmware stored at the last boot:
+  // those of a healthy coprocessor with manageability enabled, so that a
+  // boot that changes nothing asks for no reset.
+  uint8_t syncManageability = 1;
+  uint8_t syncFeatureBits = 3;
+  uint8_t syncRemote = 1;
   uint32_t provisioningDataAddress = 0;
   // KTR data requests.
   uint8_t remoteRequested = 0;
   uint8_t remoteArgument = 0;
+  // KTR data inventory sources (flat addresses; 0 = none) and presence bits.
+  uint32_t smbiosEntryAddress = 0;
+  uint32_t rsdtAddress = 0;
+  uint8_t inventoryPresence = 0;
+  uint32_t fruListAddress = 0;
+  uint32_t mediaListAddress = 0;
 };
 
 // Where the blocks go: conventional memory below the BIOS area, as a BIOS would

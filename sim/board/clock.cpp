@@ -1,9 +1,15 @@
 #include "sim/board/clock.h"
 
+#include "sim/board/errors.h"
+
 namespace sim {
 
 void Clock::Advance(Nanos delta) {
   const Nanos target = now_ + delta;
+  if (limit_ != 0 && target > limit_) {
+    now_ = limit_;
+    throw TimeLimitReached(limit_ / kMilli);
+  }
   while (!timers_.empty() && timers_.begin()->first <= target) {
     auto it = timers_.begin();
     if (it->first > now_) now_ = it->first;

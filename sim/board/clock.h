@@ -24,6 +24,9 @@ class Clock {
   uint64_t At(Nanos when, std::function<void()> fn);
   uint64_t After(Nanos delay, std::function<void()> fn) { return At(now_ + delay, std::move(fn)); }
   void Cancel(uint64_t id);
+  // A cap on virtual time: an advance past it throws TimeLimitReached
+  // (sim/board/errors.h), so a run that would wait for ever ends. 0 = none.
+  void SetLimit(Nanos limit) { limit_ = limit; }
 
   // Called after every advance with the new time (an interactive viewer paces
   // virtual time to the wall clock here; nothing else should).
@@ -31,6 +34,7 @@ class Clock {
 
  private:
   Nanos now_ = 0;
+  Nanos limit_ = 0;
   uint64_t nextId_ = 1;
   std::multimap<Nanos, std::pair<uint64_t, std::function<void()>>> timers_;
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stdexcept>
+#include <cstdint>
 #include <string>
 
 namespace sim {
@@ -12,6 +13,14 @@ namespace sim {
 class RunError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// Virtual time reached the run's cap (kelvar-sim --max-time).
+class TimeLimitReached : public RunError {
+ public:
+  explicit TimeLimitReached(uint64_t ms)
+      : RunError("virtual time reached the limit of " + std::to_string(ms) +
+                 " ms (--max-time) before the firmware returned") {}
 };
 
 // The firmware halted the machine on purpose.

@@ -113,6 +113,7 @@ class ImageRunner::Emulation {
     RunResult result;
     if (stopped_) {
       result.halted = halted_;
+      result.timeLimit = timeLimit_;
       result.error = why_;
       return result;
     }
@@ -298,6 +299,9 @@ class ImageRunner::Emulation {
       call();
     } catch (const MachineHalted& e) {
       Stop(e.what(), true);
+    } catch (const TimeLimitReached& e) {
+      timeLimit_ = true;
+      Stop(e.what());
     } catch (const RunError& e) {
       Stop(e.what());
     } catch (const std::exception& e) {
@@ -466,7 +470,7 @@ class ImageRunner::Emulation {
   uint32_t entryEsp_ = 0;
   MmioWindow lower_{}, upper_{};
   uint64_t blocks_ = 0, idleBlocks_ = 0;
-  bool stopped_ = false, halted_ = false;
+  bool stopped_ = false, halted_ = false, timeLimit_ = false;
   std::string why_;
 };
 

@@ -21,6 +21,9 @@ class NativeRunner : public Runner {
     } catch (const MachineHalted& e) {
       result.halted = true;
       result.error = e.what();
+    } catch (const TimeLimitReached& e) {
+      result.timeLimit = true;
+      result.error = e.what();
     } catch (const RunError& e) {
       result.error = e.what();
     }

@@ -16,6 +16,7 @@ struct RunResult {
   bool completed = false;  // the far call returned
   uint32_t status = 0;     // EAX: error state << 16 | continue state
   bool halted = false;     // the firmware halted the machine
+  bool timeLimit = false;  // virtual time reached the run's cap
   std::string error;       // why the run ended early
 };
 

@@ -11,6 +11,7 @@ constexpr uint32_t kStatusUnsupported = 1;
 constexpr uint32_t kStatusNotFound = 2;
 constexpr uint32_t kStatusInvalid = 3;
 constexpr uint32_t kStatusNoFingerprint = 5;
+constexpr uint64_t kMaxTableBytes = 0xFFFF;
 constexpr uint32_t kStatusNoProvider = 36;
 constexpr uint32_t kStatusBadPasscode = 16;
 constexpr uint32_t kStatusRemoteConfigRunning = 49;
@@ -166,8 +167,16 @@ void ManagementApp::Inventory(uint32_t command, const Bytes& p, Reply& r) {
       }
       if (s_.takeAtMost != 0) chunk = std::min(chunk, s_.takeAtMost);
       Bytes& table = s_.tables[type];
+      // A chunk goes where the table stands so far (or starts it again at 0);
+      // an offset beyond that, or a table beyond the 16-bit length the host
+      // can fingerprint, is not a request this application takes.
+      const uint64_t end = static_cast<uint64_t>(offset) + chunk;
+      if ((offset != 0 && offset > table.size()) || end > kMaxTableBytes) {
+        r.status = kStatusInvalid;
+        return;
+      }
       if (offset == 0) table.clear();
-      if (table.size() < offset + chunk) table.resize(offset + chunk, 0);
+      if (table.size() < end) table.resize(static_cast<size_t>(end), 0);
       std::copy(p.begin() + 12, p.begin() + 12 + chunk, table.begin() + offset);
       r.U32(type);
       r.U32(offset + chunk);  // the first byte not taken yet

@@ -97,7 +97,7 @@ void ReadRule(const Reader& r, const json& j, const std::string& where, RuleSpec
     rule.data = Le(r.Number(j, where, MaxFor(size)), size);
     return;
   }
-  r.Keys(j, where, {"value", "size", "bytes", "attribute", "writable"});
+  r.Keys(j, where, {"value", "size", "bytes", "attribute", "writable", "changes"});
   size_t size = rule.data.empty() ? 4 : rule.data.size();
   if (j.contains("size")) size = r.Number(j["size"], where + ".size", 255);
   if (j.contains("bytes")) {
@@ -112,6 +112,34 @@ void ReadRule(const Reader& r, const json& j, const std::string& where, RuleSpec
   }
   r.Get(j, "attribute", where, rule.attribute);
   r.GetBool(j, "writable", where, rule.writable);
+  if (j.contains("changes")) {
+    // Each change reads its bytes from atMs on: a value of the rule's size,
+    // or bytes of their own.
+    const json& list = j["changes"];
+    if (!list.is_array()) r.Fail(where + ".changes", "must be a list");
+    rule.changes.clear();
+    for (size_t i = 0; i < list.size(); ++i) {
+      const std::string at = where + ".changes[" + std::to_string(i) + "]";
+      const json& c = list[i];
+      r.Keys(c, at, {"atMs", "value", "bytes"});
+      RuleChange change;
+      if (!c.contains("atMs")) r.Fail(at, "needs atMs");
+      change.atMs = static_cast<uint32_t>(r.Number(c["atMs"], at + ".atMs", 0xFFFFFFFFu));
+      if (!rule.changes.empty() && change.atMs <= rule.changes.back().atMs)
+        r.Fail(at + ".atMs", "changes must come in time order");
+      if (c.contains("bytes") == c.contains("value")) r.Fail(at, "needs either value or bytes");
+      if (c.contains("bytes")) {
+        change.data = r.HexBytes(c["bytes"], at + ".bytes");
+        if (change.data.size() > 255) r.Fail(at + ".bytes", "a rule holds at most 255 bytes");
+      } else {
+        const size_t size = rule.data.size();
+        change.data = Le(r.Number(c["value"], at + ".value",
+                                  size >= 8 ? ~0ull : (1ull << (8 * size)) - 1),
+                         size);
+      }
+      rule.changes.push_back(std::move(change));
+    }
+  }
 }
 
 FaultSpec ReadFault(const Reader& r, const json& j, const std::string& where) {

@@ -23,10 +23,17 @@ using Identifier = std::array<uint8_t, 16>;
 extern const Identifier kHostIfClientId;
 extern const Identifier kSecondClientId;
 
+// A firmware rule that reads other bytes from a virtual time on.
+struct RuleChange {
+  uint32_t atMs = 0;
+  Bytes data;
+};
+
 struct RuleSpec {
   Bytes data;             // its size is the rule's size
   uint8_t attribute = 0;  // bit 1 locked, bit 4 keeps inventory fingerprints
   bool writable = false;
+  std::vector<RuleChange> changes;  // in time order
 };
 
 struct ClientSpec {

@@ -79,6 +79,19 @@ Xcelon::Xcelon(Board& board, const Scenario& scenario)
   activePackage_ = s_.activePowerPackage;
   faultMatches_.assign(s_.faults.size(), 0);
 
+  // Timed rule changes belong to the firmware's own schedule: a coprocessor
+  // reset does not undo them, so they are not tied to the reset epoch.
+  for (const auto& [id, rule] : s_.rules) {
+    for (const RuleChange& change : rule.changes) {
+      std::weak_ptr<bool> alive = alive_;
+      board_.clock.At(Ms(change.atMs), [this, alive, id, data = change.data] {
+        if (alive.expired()) return;
+        rules_[id].data = data;
+        Event("rule " + std::to_string(id) + " changes");
+      });
+    }
+  }
+
   if (s_.readyMs) {
     Later(board_.clock.Now() + Ms(*s_.readyMs), [this] {
       xcReady_ = true;

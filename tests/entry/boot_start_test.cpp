@@ -3,37 +3,22 @@
 #include <gtest/gtest.h>
 
 #include "kelvar/entry/boot_state.h"
-#include "sim/board/boot_frame.h"
-#include "sim/xcelon/xcelon.h"
-#include "tests/support/board_fixture.h"
+#include "tests/entry/boot_fixture.h"
 
 namespace {
 
-class BootStartTest : public testing_support::BoardTest {
+class BootStartTest : public testing_support::BootTest {
  protected:
   // A healthy simulated coprocessor at the default address (normal state,
   // kernel ready); `resetRequested` sets bit 3 of its byte 0x48.
-  std::shared_ptr<sim::xcelon::Xcelon> AddCorvex(bool resetRequested = false) {
+  std::shared_ptr<sim::xcelon::Xcelon> AddCorvex(bool resetRequested = false,
+                                                 bool manageability = true) {
     sim::xcelon::Scenario scenario = sim::xcelon::DefaultScenario();
     scenario.platformResetRequested = resetRequested;
-    return sim::xcelon::Xcelon::Install(board, 0x00B0, scenario);
+    if (!manageability) scenario.rules[0x20].data = {0, 0, 0, 0};
+    return BootTest::AddCorvex(scenario);
   }
-  uint32_t Boot(const sim::BootFrameSetup& setup) {
-    return BootMain(sim::PlaceBootFrame(board, setup));
-  }
-  // Screens the user saw, taken just before each clear.
-  std::vector<std::string> Screens() { return screens_; }
-  void SetUp() override {
-    BoardTest::SetUp();
-    board.video.onBeforeClear = [this] {
-      std::string s;
-      for (int r = 0; r < 25; ++r)
-        s += Row(board.video.ShownPage(), r) + "\n";
-      screens_.push_back(s);
-    };
-  }
-
-  std::vector<std::string> screens_;
+  std::vector<std::string>& screens_ = screens;
 };
 
 TEST_F(BootStartTest, FrameAddressZeroReturnsErrorThreeAndTouchesNothing) {
@@ -73,13 +58,16 @@ TEST_F(BootStartTest, BadSignatureUnderOemDebugReportsItsCheckpoint) {
   sim::BootFrameSetup setup;
   setup.signature = 0x6F00;
   setup.bootOptions = 0x4000;
+  Press(0x011B);  // the diagnostic screen of the error waits for a key
   Boot(setup);
   std::vector<uint16_t> codes;
   for (const sim::PostCode& c : board.postCodes->Log())
     if (c.word) codes.push_back(c.value);
-  // The sync is still attempted; the close of the (never opened) console
-  // still reports itself.
-  EXPECT_EQ(codes, (std::vector<uint16_t>{0x1001, 0x1002, 0x1E01, 0x1012, 0x1013, 0x7002, 0x0000}));
+  // The sync is still attempted (its XC state query reports 0x1E06); the
+  // error then opens the diagnostic screen, whose capability query
+  // (0x1009) fails without a mailbox, and the console is closed again.
+  EXPECT_EQ(codes, (std::vector<uint16_t>{0x1001, 0x1002, 0x1E01, 0x1012, 0x1E06, 0x1013, 0x7001,
+                                          0x7005, 0x1009, 0x7002, 0x7005, 0x0000}));
 }
 
 TEST_F(BootStartTest, AbsentMailboxShowsDisabledForFourSeconds) {
@@ -110,11 +98,14 @@ TEST_F(BootStartTest, PresentDeviceAskingForResetGivesContinueStateFour) {
 
 TEST_F(BootStartTest, QuietBootAskedForResetWritesOnNoPage) {
   // The console was never opened: the reboot line has no page to go on.
-  AddCorvex(true);
+  // (Without manageability there is no inventory update to show.)
+  AddCorvex(true, false);
   sim::BootFrameSetup setup;
   setup.bootOptions = 0x0008;
   int videoCalls = 0;
   board.video.onChange = [&videoCalls] { ++videoCalls; };
+  setup.syncManageability = 0;
+  setup.syncFeatureBits = 0;
   EXPECT_EQ(Boot(setup), 0x00000004u);
   EXPECT_EQ(videoCalls, 0);
   for (int page = 0; page < sim::kPages; ++page)
@@ -149,7 +140,8 @@ TEST_F(BootStartTest, OemDebugWithASerialPortAnnouncesAndSendsCodes) {
   EXPECT_NE(uart->Sent().find("1013\r\n"), std::string::npos);
   // No final code 0 when the codes go to a serial port.
   EXPECT_EQ(uart->Sent().find("\r\n0\r\n"), std::string::npos);
-  EXPECT_TRUE(board.postCodes->Log().empty());
+  for (const sim::PostCode& c : board.postCodes->Log())
+    EXPECT_EQ(c.port, 0x84) << "a checkpoint went to port " << c.port << ": " << c.value;
 }
 
 }  // namespace

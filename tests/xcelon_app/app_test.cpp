@@ -244,3 +244,36 @@ TEST(AppTraceTest, MessagesAreDescribedByNameWithTheirFields) {
 }
 
 }  // namespace
+
+namespace {
+
+Bytes Chunk(uint32_t type, uint32_t offset, size_t length) {
+  Bytes p = Le(type);
+  const Bytes o = Le(offset), n = Le(static_cast<uint32_t>(length));
+  p.insert(p.end(), o.begin(), o.end());
+  p.insert(p.end(), n.begin(), n.end());
+  p.resize(p.size() + length, 0x5A);
+  return p;
+}
+
+TEST_F(AppTest, TableChunkMustContinueTheTableWithinItsLength) {
+  struct Case {
+    const char* what;
+    uint32_t offset;
+    bool taken;
+  };
+  // 100 bytes stand after the first chunk.
+  for (const Case& c : {Case{"where the table ends", 100, true}, Case{"overlapping", 40, true},
+                        Case{"a gap after the end", 101, false},
+                        Case{"wrapping round 4 GB", 0xFFFFFFF0u, false},
+                        Case{"beyond a 16-bit table", 0xFFC0, false}}) {
+    app = ManagementApp::FromJson(json(nullptr));
+    ASSERT_EQ(Ask(0x02000000, Chunk(3, 0, 100)).status, 0u);
+    const Answer a = Ask(0x02000000, Chunk(3, c.offset, 100));
+    EXPECT_EQ(a.status == 0, c.taken) << c.what;
+    const size_t size = app.State().tables[3].size();
+    EXPECT_EQ(size, c.taken ? c.offset + 100 : 100u) << c.what;
+  }
+}
+
+}  // namespace

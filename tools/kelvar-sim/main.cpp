@@ -30,7 +30,8 @@ void WriteFile(const std::string& path, const std::string& data) {
 
 int Run(const tool::SimOptions& o) {
   sim::Board board;
-  tool::AttachPlatform(board, o);
+  sim::BootFrameSetup frame = o.frame;
+  tool::AttachPlatform(board, o, frame);
   std::shared_ptr<sim::Uart16550> statusUart;
   if (o.frame.statusCodePort != 0) statusUart = board.AddUart(o.frame.statusCodePort);
 
@@ -50,7 +51,7 @@ int Run(const tool::SimOptions& o) {
   tool::CheckpointLog checkpoints;
   checkpoints.Attach(board, statusUart);
 
-  const uint32_t frameAddress = sim::PlaceBootFrame(board, o.frame);
+  const uint32_t frameAddress = sim::PlaceBootFrame(board, frame);
   std::unique_ptr<sim::Runner> runner = sim::MakeRunner(o.runner, o.imagePath);
   sim::RunResult result = runner->Boot(board, frameAddress);
   transcript.Take("end");
@@ -83,6 +84,7 @@ int Run(const tool::SimOptions& o) {
   if (!result.completed) {
     std::fprintf(stderr, "kelvar-sim: the run ended early (%s runner): %s\n",
                  runner->Name().c_str(), result.error.c_str());
+    if (result.timeLimit) return 5;
     return result.halted ? 4 : 3;
   }
   std::printf("%s\n", statusLine);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "sim/board/board_file.h"
 #include "sim/xcelon/app_management.h"
 #include "sim/xcelon/scenario.h"
 #include "sim/xcelon/wire_trace.h"
@@ -19,7 +20,19 @@ std::unique_ptr<sim::xcelon::WireTrace> gTrace;
 
 }  // namespace
 
-void AttachPlatform(sim::Board& board, const SimOptions& o) {
+void AttachPlatform(sim::Board& board, const SimOptions& o, sim::BootFrameSetup& frame) {
+  const sim::BoardDescription description =
+      o.boardPath.empty() ? sim::DefaultBoardDescription() : sim::LoadBoardFile(o.boardPath);
+  const sim::InventoryPlacement placed = sim::PlaceBoard(board, description);
+  frame.smbiosEntryAddress = placed.smbiosEntryPoint;
+  frame.rsdtAddress = placed.rsdt;
+  frame.fruListAddress = placed.fruList;
+  frame.mediaListAddress = placed.mediaList;
+  frame.inventoryPresence = placed.presence;
+  frame.remoteRequested = description.remoteRequested;
+  frame.remoteArgument = description.remoteArgument;
+  if (o.maxTimeMs != 0) board.clock.SetLimit(o.maxTimeMs * sim::kMilli);
+
   if (!o.mailbox) return;  // nothing answers: the function reads all ones
   const sim::xcelon::Scenario scenario = o.scenarioPath.empty()
                                              ? sim::xcelon::DefaultScenario()

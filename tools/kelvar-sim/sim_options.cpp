@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "sim/board/board_file.h"
 #include "sim/xcelon/scenario.h"
 
 namespace tool {
@@ -46,6 +47,12 @@ void AddSimOptions(CLI::App& app, SimOptions& o) {
                  "JSON scenario of the simulated coprocessor (default: a healthy board; "
                  "see docs/scenarios.md)")
       ->check(CLI::ExistingFile);
+  app.add_option("--board", o.boardPath,
+                 "JSON board file: processor, chipset registers, KTR requests, SMBIOS/ACPI "
+                 "tables, FRU and media lists (default: a desktop; see docs/board.md)")
+      ->check(CLI::ExistingFile);
+  app.add_option("--max-time", o.maxTimeMs,
+                 "end the run (exit code 5) when virtual time passes MS milliseconds");
   app.add_option("--trace", o.tracePath,
                  "write the decoded mailbox conversation to FILE ('-' = standard output)");
   app.add_option("--script", o.scriptPath, "key script to run instead of the terminal")
@@ -68,6 +75,13 @@ void CheckSimOptions(const SimOptions& o) {
     throw std::invalid_argument("--status-port: a 16550 needs 8 ports below 0x10000");
   if (!o.mailbox && !o.scenarioPath.empty())
     throw std::invalid_argument("--no-mailbox and --scenario exclude each other");
+  if (!o.boardPath.empty()) {
+    try {
+      sim::LoadBoardFile(o.boardPath);  // reported now, before the boot
+    } catch (const std::runtime_error& e) {
+      throw std::invalid_argument(e.what());
+    }
+  }
   if (!o.scenarioPath.empty()) {
     try {
       sim::xcelon::LoadScenario(o.scenarioPath);  // reported now, before the boot

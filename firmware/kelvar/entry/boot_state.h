@@ -20,6 +20,7 @@ struct BootFlowState {
   bool quiet;            // informative lines are not printed
   bool bannerShown;      // the console was opened with the banner
   uint32_t firmwareStatus;
+  uint8_t brandCode;     // the processor brand told to the kernel
   // Requests.
   bool setupRequested;
   bool choiceRequested;
@@ -38,6 +39,7 @@ struct BootFlowState {
   bool skipPostStage;
   char message[kBootMessageSize];  // at most one pending error message
   bool showMessage;
+  bool keepMessage;  // the pending message stands in for the error summary
 };
 
 extern BootFlowState gBoot;
@@ -46,6 +48,17 @@ extern BootFlowState gBoot;
 void OpenWithBanner();
 // If quiet, or if the console has not been opened yet: open with banner.
 void MakeConsoleVisible();
+// Formats the pending message (at most 200 characters) and sets show message.
+void PendMessage(const char* format, ...);
+// Opens the console (without banner) unless it is open already.
+void EnsureConsoleOpen();
+// An informative line: printed unless the boot is quiet (and only on an open
+// console).
+void Inform(const char* format, ...);
+
+// The feature set's name in the boot texts, chosen in the order Lumora,
+// Dravik, Sorvani, KTR (the first flag that is set wins).
+const char* BootFeatureSetName();
 
 }  // namespace kelvar
 

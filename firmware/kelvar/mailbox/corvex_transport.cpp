@@ -176,9 +176,12 @@ bool MailboxInit() {
                        static_cast<uint32_t>(config[kMemoryBaseRegister + 1]) << 8 |
                        static_cast<uint32_t>(config[kMemoryBaseRegister + 2]) << 16 |
                        static_cast<uint32_t>(config[kMemoryBaseRegister + 3]) << 24;
+  // A function that is not there reads all ones: its "registers" would be
+  // at 0xFFFFFFF0, in the BIOS flash. Refused like a device without a memory
+  // base, whose registers "at 0" would be the real-mode interrupt table.
+  const bool absent = (config[0] == 0xFF && config[1] == 0xFF) || bar == 0xFFFFFFFFu;
+  if (absent) return false;
   gMailbox.memoryBase = bar & ~0xFu;
-  // A device without a memory base has no registers to talk to: registers
-  // "at 0" would be the real-mode interrupt table.
   if (!MailboxMapped()) return false;
   return ReadyHandshake();
 }
