@@ -11,6 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
+  sim::Board board;  // outlives the script, which unhooks itself from it
   tool::KeyScript script;
   try {
     script = tool::KeyScript::Parse(text, "fuzz.keys");
@@ -23,7 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& step : script.Steps())
     if (step.kind == tool::KeyScript::Step::kWait) waits += step.ms;
   if (waits > 60'000) return 0;
-  sim::Board board;
   script.SetExpectTimeout(5 * sim::kSecond);
   script.Attach(board);
   try {
