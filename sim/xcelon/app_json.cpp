@@ -173,11 +173,12 @@ void Network(const json& j, AppState& s) {
 void Provisioning(const json& j, AppState& s) {
   const std::string w = "provisioning";
   Keys(j, w,
-       {"state", "activityMs", "tlsMode", "server", "configServerFqdn", "pkiDnsSuffix",
-        "remoteConfiguration", "pid", "pps", "record", "hardwareButton", "functionalityLevel",
-        "uuid", "hashes"});
+       {"state", "activityMs", "unprovisionMs", "tlsMode", "server", "configServerFqdn",
+        "pkiDnsSuffix", "remoteConfiguration", "pid", "pps", "record", "hardwareButton",
+        "functionalityLevel", "uuid", "hashes"});
   Get(j, "state", w, s.provisionState, 2);
   Get(j, "activityMs", w, s.activityMs);
+  Get(j, "unprovisionMs", w, s.unprovisionMs);
   Get(j, "tlsMode", w, s.tlsMode, 2);
   GetText(j, "configServerFqdn", w, s.configServerFqdn);
   GetText(j, "pkiDnsSuffix", w, s.pkiDnsSuffix);
@@ -250,6 +251,7 @@ void Provisioning(const json& j, AppState& s) {
   if (j.contains("hashes")) {
     const json& list = Array(j["hashes"], w + ".hashes");
     s.hashes.clear();
+    s.nextHandle = 1;
     for (size_t i = 0; i < list.size(); ++i) {
       const json& v = list[i];
       const std::string wh = w + ".hashes[" + std::to_string(i) + "]";
@@ -457,7 +459,7 @@ ManagementApp ManagementApp::FromJson(const json& j) {
   if (j.is_null()) return app;
   Keys(j, "",
        {"interfaceVersion", "maxTransferLength", "statuses", "network", "provisioning",
-        "redirection", "consent", "remoteConnection", "inventory", "assistance"});
+        "redirection", "consent", "remoteConnection", "inventory", "assistance", "featureLoading"});
   if (j.contains("interfaceVersion")) {
     const json& v = j["interfaceVersion"];
     if (!v.is_array() || v.size() != 2) Fail("interfaceVersion", "must be [major, minor]");
@@ -473,6 +475,12 @@ ManagementApp ManagementApp::FromJson(const json& j) {
       const uint32_t command = static_cast<uint32_t>(Number(json(it.key()), w));
       s.overrides[command] = Override(it.value(), w);
     }
+  }
+  if (j.contains("featureLoading")) {
+    const json& v = j["featureLoading"];
+    Keys(v, "featureLoading", {"loadMs", "neverLoads"});
+    Get(v, "loadMs", "featureLoading", s.featureLoading.loadMs);
+    GetBool(v, "neverLoads", "featureLoading", s.featureLoading.neverLoads);
   }
   if (j.contains("network")) Network(j["network"], s);
   if (j.contains("provisioning")) Provisioning(j["provisioning"], s);

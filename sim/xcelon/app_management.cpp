@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sim/xcelon/app_requests.h"
+
 namespace sim::xcelon {
 namespace {
 
@@ -40,6 +42,15 @@ std::string Text(const Bytes& b, size_t at, size_t n) {
   for (size_t i = 0; i < n && at + i < b.size() && b[at + i] != 0; ++i)
     s.push_back(static_cast<char>(b[at + i]));
   return s;
+}
+
+// A request's 16-bit length and the text behind it, as long as the request
+// carries that many characters and they fit the 256-byte area.
+bool LengthText(const Bytes& p, std::string& out) {
+  const size_t length = Le16(p, 0);
+  if (length > 256 || p.size() < 2 + length) return false;
+  out.assign(p.begin() + 2, p.begin() + 2 + static_cast<long>(length));
+  return true;
 }
 
 }  // namespace
@@ -103,21 +114,25 @@ std::optional<Bytes> ManagementApp::Handle(const Bytes& request, Nanos now) {
   const Bytes payload(request.begin() + 12,
                       request.begin() + 12 + std::min(claimed, request.size() - 12));
 
-  Reply r;
-  Dispatch(command, payload, now, r);
-
   uint32_t replyCommand = command | kReplyBit;
   int32_t replyLength = -1;
+  const StatusOverride* applied = nullptr;
   auto o = s_.overrides.find(command);
   if (o != s_.overrides.end()) {
     StatusOverride& ov = o->second;
     const uint32_t n = ++ov.matched;
-    if (n > ov.skip && (ov.times == 0 || n <= ov.skip + ov.times)) {
-      r.status = ov.status;
-      r.keepData = ov.withData;
-      replyLength = ov.replyLength;
-      if (ov.replyCommand >= 0) replyCommand = static_cast<uint32_t>(ov.replyCommand);
-    }
+    if (n > ov.skip && (ov.times == 0 || n <= ov.skip + ov.times)) applied = &ov;
+  }
+
+  Reply r;
+  // A command refused with a status of its own changes nothing; one whose
+  // data still goes out (withData) was carried out as usual.
+  if (!applied || applied->status == 0 || applied->withData) Dispatch(command, payload, now, r);
+  if (applied) {
+    r.status = applied->status;
+    r.keepData = applied->withData;
+    replyLength = applied->replyLength;
+    if (applied->replyCommand >= 0) replyCommand = static_cast<uint32_t>(applied->replyCommand);
   }
   if (r.status != 0 && !r.keepData) r.data.clear();
 
@@ -138,6 +153,11 @@ std::optional<Bytes> ManagementApp::Handle(const Bytes& request, Nanos now) {
 }
 
 void ManagementApp::Dispatch(uint32_t command, const Bytes& payload, Nanos now, Reply& r) {
+  // No handler reads a request shorter than its command's payload.
+  if (auto need = RequestPayloadSize(command); need && payload.size() < *need) {
+    r.status = kStatusInvalid;
+    return;
+  }
   switch (command >> 24) {
     case 0x02:
       Inventory(command, payload, r);
@@ -281,7 +301,7 @@ void ManagementApp::Configuration(uint32_t command, const Bytes& p, Nanos now, R
       s_.pps.clear();
       s_.provisioningRecord.reset();
       std::erase_if(s_.hashes, [](const CertificateHash& h) { return !h.isDefault; });
-      activityUntil_.reset();
+      activityUntil_ = now + s_.unprovisionMs * kMilli;  // winding down
       return;
     case 0x04000011:
       r.U32(s_.provisionState);
@@ -302,7 +322,7 @@ void ManagementApp::Configuration(uint32_t command, const Bytes& p, Nanos now, R
       return;
     case 0x04000024:  // partial un-provisioning
       s_.provisionState = 0;
-      activityUntil_.reset();
+      activityUntil_ = now + s_.unprovisionMs * kMilli;
       return;
     case 0x04000026: {
       const Bytes t = Slice(p, 0, 8);
@@ -333,8 +353,7 @@ void ManagementApp::Configuration(uint32_t command, const Bytes& p, Nanos now, R
       return;
     }
     case 0x0400002F:
-      s_.pkiDnsSuffix =
-          std::string(p.begin() + 2, p.begin() + 2 + std::min<size_t>(Le16(p, 0), p.size() - 2));
+      if (!LengthText(p, s_.pkiDnsSuffix)) r.status = kStatusInvalid;
       return;
     case 0x04000030:
       r.U32(s_.remoteConfiguration);
@@ -346,8 +365,13 @@ void ManagementApp::Configuration(uint32_t command, const Bytes& p, Nanos now, R
       s_.idleTimeout = static_cast<uint16_t>(Le32(p, 0));
       return;
     case 0x04000034:
-      s_.configServerFqdn =
-          std::string(p.begin() + 2, p.begin() + 2 + std::min<size_t>(Le16(p, 0), p.size() - 2));
+      // The configuration server is the provisioning server: its FQDN is
+      // what GetProvisioningServer reads back.
+      if (!LengthText(p, s_.configServerFqdn)) {
+        r.status = kStatusInvalid;
+        return;
+      }
+      s_.serverFqdn = s_.configServerFqdn;
       return;
     case 0x04000036:
       r.LengthText(s_.pkiDnsSuffix, 256);

@@ -45,6 +45,28 @@ struct CertificateHash {
   std::string name;
 };
 
+// The root certificate hashes a new board trusts (handles 1 to 3).
+inline std::vector<CertificateHash> DefaultCertificateHashes() {
+  auto digest = [](uint8_t seed, size_t n) {
+    std::vector<uint8_t> d(n);
+    for (size_t i = 0; i < n; ++i)
+      d[i] = static_cast<uint8_t>(seed + 37 * i);
+    return d;
+  };
+  return {
+      CertificateHash{1, true, true, 2, digest(0x4A, 32), "Tarel Root CA 2011"},
+      CertificateHash{2, true, true, 1, digest(0x91, 20), "Northgate Global Root"},
+      CertificateHash{3, true, false, 3, digest(0x27, 48), "Verimark Class 3 Root G4"},
+  };
+}
+
+// Loading of the manageability application after the feature-state mask
+// (firmware rule 0x21) enables a feature.
+struct FeatureLoading {
+  uint32_t loadMs = 2000;   // a newly enabled feature reads ready this much later
+  bool neverLoads = false;  // newly enabled features never read ready
+};
+
 struct ConsentPhase {
   uint32_t action = 0;   // the action reported once the delay has passed
   uint32_t afterMs = 0;  // from the first read of this phase
@@ -97,6 +119,8 @@ inline std::vector<std::string> DefaultConsentRows() {
 }
 
 struct AppState {
+  FeatureLoading featureLoading;
+
   // Link.
   uint8_t versionMajor = 1, versionMinor = 1;
   uint32_t maxTransferLength = 8167;
@@ -115,7 +139,8 @@ struct AppState {
 
   // Provisioning and remote configuration.
   uint32_t provisionState = 0;
-  uint32_t activityMs = 3000;  // provisioning activity after a start
+  uint32_t activityMs = 3000;     // provisioning activity after a start
+  uint32_t unprovisionMs = 1500;  // provisioning activity after an un-provisioning
   uint32_t tlsMode = 1;
   uint16_t serverPort = 9971;
   std::string serverAddress, serverFqdn, configServerFqdn, pkiDnsSuffix;
@@ -125,8 +150,8 @@ struct AppState {
   uint32_t hardwareButton = 0;
   uint32_t functionalityLevel = 1;
   std::array<uint8_t, 16> uuid{};
-  std::vector<CertificateHash> hashes;
-  uint32_t nextHandle = 1;
+  std::vector<CertificateHash> hashes = DefaultCertificateHashes();
+  uint32_t nextHandle = 4;
   std::array<uint8_t, 8> prtc{};  // the last time set
 
   // Redirection and access.

@@ -107,6 +107,7 @@ Bytes Xcelon::KernelReply(const Bytes& m) {
           length != it->second.data.size() || m.size() < 9 + length)
         return fail();
       std::copy(m.begin() + 9, m.begin() + 9 + static_cast<long>(length), it->second.data.begin());
+      if (id == 0x21) FeatureMaskWritten();
       if (id == 6 && !rules_[0x20].data.empty()) {
         // The XC state switches the manageability feature.
         if (it->second.data[0] == 1)

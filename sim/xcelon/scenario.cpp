@@ -179,16 +179,16 @@ Scenario DefaultScenario() {
       {0x21, kSecondClientId},
   };
   s.rules = {
-      {0x0, Rule(0x0000008D, 4)},         // capabilities
+      {0x0, Rule(0x0016008D, 4)},         // capabilities: feature set, IPv6, KVM, VLAN
       {0x1, Rule(0, 1, false, 0)},        // XC state record byte
       {0x6, Rule(1, 1, true)},            // XC state: enabled
       {0x7, Rule(1, 1, true)},            // local firmware update: enabled
-      {0x10, Rule(0, 4)},                 // no wireless LAN
-      {0x1D, Rule(0, 4)},                 // feature rule word: KTR
-      {0x20, Rule(0x4, 4)},               // manageability enabled
-      {0x21, Rule(0, 4, true)},           // feature-state mask
+      {0x10, Rule(0x82, 4)},              // a wireless LAN
+      {0x1D, Rule(0x1010, 4)},            // KTR; remote-assistance prompt and feature menu
+      {0x20, Rule(0x40005, 4)},           // KTR, manageability and KVM enabled
+      {0x21, Rule(0x40005, 4, true)},     // feature-state mask
       {0x26, Rule(0, 1, true)},           // Force South CLINK Enabled
-      {0x27, Rule(0x4, 4)},               // manageability ready
+      {0x27, Rule(0x40005, 4)},           // ... all three loaded
       {0x29, Rule(0, 1, true)},           // idle-time M3 to Moff override
       {0xD0000, Rule(0, 1)},              // state-control lock
       {0x30000, Rule(0x5, 4)},            // sync bits
@@ -196,7 +196,7 @@ Scenario DefaultScenario() {
       {0x30002, Rule(0, 8, true, 0x10)},  // ... the coprocessor keeps them
       {0x30003, Rule(0, 8, true)},
       {0x30004, Rule(0, 8, true)},
-      {0x30005, Rule(0x3, 4)},  // remote assistance and connection available
+      {0x30005, Rule(0x7, 4)},  // remote assistance, connection, provisioning state shown
       {0x30007, Rule(0, 4)},    // no remote assistance requested at boot
       {0x3000A, Rule(0, 4)},    // no user-consent code
   };

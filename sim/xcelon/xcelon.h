@@ -127,6 +127,8 @@ class Xcelon : public PciFunction, public std::enable_shared_from_this<Xcelon> {
   void HandleKernel(const Bytes& m);
   Bytes KernelReply(const Bytes& m);
   void RequestManageability();
+  // Rule 0x21 was written: features switch on and off (feature_mask.cpp).
+  void FeatureMaskWritten();
   void RemapRegisters();
 
   Board& board_;

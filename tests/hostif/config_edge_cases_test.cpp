@@ -81,6 +81,7 @@ TEST_F(ConfigTest, CertificateHashTakesTheDigestBytesOfItsAlgorithm) {
 
 TEST_F(ConfigTest, HashHandlesAreCutToTheTable) {
   auto& hashes = app.State().hashes;
+  hashes.clear();
   for (uint32_t h = 1; h <= 30; ++h)
     hashes.push_back({h, false, true, 1, Bytes(20, 0), "x"});
   Open();

@@ -251,6 +251,7 @@ TEST_F(KernelTest, QueriesReadTheirRules) {
   scenario.rules[0x1D].data = {0x10, 0x40, 0, 0};  // Sorvani, bit 4
   scenario.rules[0x10].data = {0x83, 0, 0, 0};
   scenario.rules[0x3000A].data = {1, 0, 0, 0};
+  scenario.rules[0x30005].data = {3, 0, 0, 0};  // the provisioning state not shown
   Start();
   uint32_t word = 0;
   ASSERT_TRUE(kelvar::GetFeatureRuleWord(&word));
@@ -372,7 +373,7 @@ TEST_F(KernelTest, ProcessorBrandCanChangeTheCapabilities) {
   Start();
   uint32_t caps = 0;
   ASSERT_TRUE(kelvar::GetCapabilities(&caps));
-  EXPECT_EQ(caps, 0x8Du);
+  EXPECT_EQ(caps, 0x16008Du);
   ASSERT_TRUE(kelvar::SendProcessorBrand(1, 3, 0));
   EXPECT_EQ(Received().back(), (Bytes{0xFF, 0x07, 0, 0, 1, 2, 0, 3, 0}));
   ASSERT_TRUE(kelvar::GetCapabilities(&caps));

@@ -98,7 +98,10 @@ TEST_F(AppTest, ScenarioSetsTheStore) {
   const Answer names = Ask(0x04000056);
   EXPECT_EQ(std::string(names.data.begin() + 22, names.data.begin() + 31), "desk.corp");
   EXPECT_EQ(Ask(0x0900000F).U32(4), 5u);
-  EXPECT_EQ(Ask(0x09000015, Bytes{2, 0, '7', '7'}).status, 0u);
+  Bytes passcode(82, 0);  // a FixedText: length and 80 characters
+  passcode[0] = 2;
+  passcode[2] = passcode[3] = '7';
+  EXPECT_EQ(Ask(0x09000015, passcode).status, 0u);
 }
 
 TEST_F(AppTest, ScenarioErrorsNameTheField) {
