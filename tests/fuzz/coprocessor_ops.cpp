@@ -93,12 +93,15 @@ bool (*const kOperations[])() = {
       ok &= GetServiceProviderList(4, 0, 8, Fresh<uint32_t>(), providers, Fresh<uint32_t>());
       return ok;
     },
-    [] { return GetCurrentServiceProvider(Fresh<uint32_t>(), Fresh<ProviderRecord>(), Fresh<uint32_t>()); },
+    [] {
+      return GetCurrentServiceProvider(Fresh<uint32_t>(), Fresh<ProviderRecord>(),
+                                       Fresh<uint32_t>());
+    },
     [] {
       bool ok = true;
       static const FixedText passcode{4, "1234"};
       ok &= GetProviderForPasscode(&passcode, Fresh<uint32_t>(), Fresh<ProviderRecord>(),
-                             Fresh<uint32_t>());
+                                   Fresh<uint32_t>());
       return ok;
     },
     [] {

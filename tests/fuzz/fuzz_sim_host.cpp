@@ -21,8 +21,9 @@ constexpr sim::Nanos kMs = sim::kMilli;
 
 class Host {
  public:
-  Host() : xc_(sim::xcelon::Xcelon::Install(board_, kelvar::kDefaultCorvexDevice,
-                                            sim::xcelon::DefaultScenario())) {
+  Host()
+      : xc_(sim::xcelon::Xcelon::Install(board_, kelvar::kDefaultCorvexDevice,
+                                         sim::xcelon::DefaultScenario())) {
     xc_->SetClientHandler(app_.Handler(board_.clock));
     for (int i = 0; i < 100 && !(xc_->ReadRegister(kXcControl) & kReady); ++i)
       board_.clock.Advance(kMs);

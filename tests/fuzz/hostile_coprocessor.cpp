@@ -32,7 +32,9 @@ std::optional<uint8_t> HostileCoprocessor::NextByte() {
 }
 
 uint8_t HostileCoprocessor::ReadConfig8(uint16_t reg) {
-  auto byteOf = [&](uint32_t v, uint16_t base) { return static_cast<uint8_t>(v >> (8 * (reg - base))); };
+  auto byteOf = [&](uint32_t v, uint16_t base) {
+    return static_cast<uint8_t>(v >> (8 * (reg - base)));
+  };
   if (reg < 2) return byteOf(0x1E7A, 0);
   if (reg < 4) return byteOf(0x0C16, 2);
   if (reg >= 0x10 && reg < 0x14) return byteOf(kMemoryBase, 0x10);

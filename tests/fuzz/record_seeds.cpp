@@ -68,7 +68,9 @@ class RecordingMachine : public kelvar::port::host::Machine {
     }
     return v;
   }
-  void Interrupt(uint8_t vector, kelvar::port::BiosRegs& regs) override { board_.Interrupt(vector, regs); }
+  void Interrupt(uint8_t vector, kelvar::port::BiosRegs& regs) override {
+    board_.Interrupt(vector, regs);
+  }
   uint8_t In8(uint16_t port) override { return board_.In8(port); }
   uint16_t In16(uint16_t port) override { return board_.In16(port); }
   void Out8(uint16_t port, uint8_t value) override { board_.Out8(port, value); }
@@ -95,7 +97,8 @@ class RecordingMachine : public kelvar::port::host::Machine {
 void Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error(path.string() + ": cannot write");
 }
 
@@ -141,7 +144,8 @@ int main(int argc, char** argv) {
       if (!fuzz::RunOperation(0)) throw std::runtime_error("the mailbox set-up failed");
       for (uint8_t op : group.ops) {
         machine.Operation(op);
-        if (!fuzz::RunOperation(op)) failed += std::string(" ") + group.name + ":" + std::to_string(op);
+        if (!fuzz::RunOperation(op))
+          failed += std::string(" ") + group.name + ":" + std::to_string(op);
       }
       kelvar::port::host::Install(nullptr);
       Write(out / "coprocessor" / group.name, machine.Stream());
@@ -156,7 +160,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!failed.empty()) {
-    std::cerr << "record_seeds: operations failed against the healthy coprocessor:" << failed << "\n";
+    std::cerr << "record_seeds: operations failed against the healthy coprocessor:" << failed
+              << "\n";
     return 1;
   }
   return 0;
