@@ -38,13 +38,13 @@ class HashTableTest : public testing_support::SettingsTest {
 TEST_F(HashTableTest, LoadFillsTheSlotsAndTheSavedCopy) {
   Start();
   ASSERT_EQ(Load(), 0u);
-  EXPECT_EQ(t.slots[0].handle, 1u);
-  EXPECT_EQ(t.slots[0].isDefault, 1u);
-  EXPECT_EQ(t.slots[0].algorithm, 2);
-  EXPECT_EQ(t.slots[0].digest[31], App().hashes[0].digest[31]);
-  EXPECT_EQ(t.slots[0].digest[32], 0) << "SHA-256: 32 digest bytes";
+  EXPECT_EQ(+t.slots[0].handle, 1u);
+  EXPECT_EQ(+t.slots[0].isDefault, 1u);
+  EXPECT_EQ(+t.slots[0].algorithm, 2);
+  EXPECT_EQ(+t.slots[0].digest[31], App().hashes[0].digest[31]);
+  EXPECT_EQ(+t.slots[0].digest[32], 0) << "SHA-256: 32 digest bytes";
   EXPECT_STREQ(t.slots[2].name, "Lab Root");
-  EXPECT_EQ(t.slots[2].nameLength, 8);
+  EXPECT_EQ(+t.slots[2].nameLength, 8);
   EXPECT_TRUE(HashSlotEmpty(t.slots[3]));
   EXPECT_EQ(std::memcmp(savedCertificateHashes, t.slots, sizeof t.slots), 0);
 }
@@ -56,11 +56,11 @@ TEST_F(HashTableTest, LocalEditsAreKeptUntilWrittenOrCancelledByAReloadRequest) 
   t.changeWord = kMarkChanged;
   ForgetCommands();
   ASSERT_EQ(Load(), 0u);
-  EXPECT_EQ(t.slots[0].active, 0u);
+  EXPECT_EQ(+t.slots[0].active, 0u);
   EXPECT_EQ(Count(SettingCommands(), 0x0400002C), 0u) << "the table is not read again";
   RequestReload();
   ASSERT_EQ(Load(), 0u);
-  EXPECT_EQ(t.slots[0].active, 1u) << "read afresh";
+  EXPECT_EQ(+t.slots[0].active, 1u) << "read afresh";
   EXPECT_FALSE(reloadRequest.certificateHashes);
   EXPECT_TRUE(reloadRequest.featureSettings) << "each record consumes its own request";
 }
@@ -75,7 +75,7 @@ TEST_F(HashTableTest, ADefaultHashOnlyChangesItsActiveState) {
   ASSERT_EQ(Save(), 0u);
   EXPECT_EQ(SettingCommands(), std::vector<uint32_t>{0x04000037});
   EXPECT_FALSE(App().hashes[1].active);
-  EXPECT_EQ(t.changeWord, 0u);
+  EXPECT_EQ(+t.changeWord, 0u);
 }
 
 TEST_F(HashTableTest, AnEditedCustomHashIsDeletedAndAddedAgain) {
@@ -94,7 +94,7 @@ TEST_F(HashTableTest, AnEditedCustomHashIsDeletedAndAddedAgain) {
   // A reload shows what the coprocessor now holds.
   ASSERT_EQ(Load(), 0u);
   EXPECT_STREQ(t.slots[2].name, "Lab Root 2");
-  EXPECT_EQ(t.slots[2].handle, 8u);
+  EXPECT_EQ(+t.slots[2].handle, 8u);
 }
 
 TEST_F(HashTableTest, AnUnchangedTableSendsNothing) {
@@ -106,7 +106,7 @@ TEST_F(HashTableTest, AnUnchangedTableSendsNothing) {
   t.changeWord = kMarkChanged;  // marked, but nothing differs
   ASSERT_EQ(Save(), 0u);
   EXPECT_EQ(SettingCommands(), std::vector<uint32_t>{});
-  EXPECT_EQ(t.changeWord, 0u);
+  EXPECT_EQ(+t.changeWord, 0u);
 }
 
 TEST_F(HashTableTest, AFeatureSetThatTakesNoSettingsKeepsTheEditsMarked) {
@@ -120,7 +120,7 @@ TEST_F(HashTableTest, AFeatureSetThatTakesNoSettingsKeepsTheEditsMarked) {
   ForgetCommands();
   EXPECT_EQ(Save(), 0u);
   EXPECT_EQ(SettingCommands(), std::vector<uint32_t>{});
-  EXPECT_EQ(t.changeWord, kMarkChanged) << "not dropped as if written";
+  EXPECT_EQ(+t.changeWord, kMarkChanged) << "not dropped as if written";
 }
 
 TEST_F(HashTableTest, SlotsAreMatchedByHandleAfterTheListClosedAGap) {
@@ -134,7 +134,7 @@ TEST_F(HashTableTest, SlotsAreMatchedByHandleAfterTheListClosedAGap) {
   Override(0x04000039).status = 1;
   Override(0x04000039).times = 1;
   EXPECT_EQ(Save(), kFailHashDelete);
-  EXPECT_EQ(t.changeWord, kMarkChanged);
+  EXPECT_EQ(+t.changeWord, kMarkChanged);
   t.slots[2] = t.slots[3];
   std::memset(&t.slots[3], 0, sizeof(HashSlot));
   ForgetCommands();

@@ -105,20 +105,20 @@ TEST_F(FeatureSettingsTest, LoadReadsEverySettingOfTheDefaultBoard) {
   App().serverFqdn = "prov.corp.example";
   Start();
   ASSERT_EQ(Load(), 0u);
-  EXPECT_EQ(r.featureSelection, 1u);
-  EXPECT_EQ(r.solEnable, 1) << "rule 0x30000 bit 2";
-  EXPECT_EQ(r.iderEnable, 1) << "rule 0x30000 bit 0";
-  EXPECT_EQ(r.kvmEnable, 1u);
-  EXPECT_EQ(r.tcpIp.address, 0x0A000005u);
+  EXPECT_EQ(+r.featureSelection, 1u);
+  EXPECT_EQ(+r.solEnable, 1) << "rule 0x30000 bit 2";
+  EXPECT_EQ(+r.iderEnable, 1) << "rule 0x30000 bit 0";
+  EXPECT_EQ(+r.kvmEnable, 1u);
+  EXPECT_EQ(+r.tcpIp.address, 0x0A000005u);
   EXPECT_EQ(hostLengthAsRead, 7u);
   EXPECT_EQ(fqdnLengthAsRead, 20u);
   EXPECT_STREQ(gXcSettings.hostName.text, "desk-12");
-  EXPECT_EQ(gXcSettings.hostName.length, 7);
+  EXPECT_EQ(+gXcSettings.hostName.length, 7);
   EXPECT_STREQ(gXcSettings.domainName.text, "corp.example");
   EXPECT_STREQ(r.networkNameAsRead.fqdn, "desk-12") << "host part, then a zero";
   EXPECT_STREQ(r.networkNameAsRead.fqdn + 8, "corp.example");
   EXPECT_STREQ(r.serverFqdn.text, "prov.corp.example");
-  EXPECT_EQ(r.provisioningAllowed, 1u);
+  EXPECT_EQ(+r.provisioningAllowed, 1u);
   EXPECT_EQ(featureSettingsLoads, 1u);
   EXPECT_EQ(Connects(), Disconnects()) << "every link opened is closed";
 }
@@ -128,13 +128,13 @@ TEST_F(FeatureSettingsTest, AFeatureSetWithoutSettingsStopsAfterTheRedirection) 
   App().legacyRedirection = 1;
   Start();
   EXPECT_EQ(Load(), kFailFeatureUnavailable);
-  EXPECT_EQ(r.legacyRedirection, 1u) << "the redirection settings were read and stay";
-  EXPECT_EQ(r.solEnable, 1);
+  EXPECT_EQ(+r.legacyRedirection, 1u) << "the redirection settings were read and stay";
+  EXPECT_EQ(+r.solEnable, 1);
 
   scenario.rules[0x30005].data = {3, 0, 0, 0};  // the provisioning state not shown
   Start();
   EXPECT_EQ(Load(), 0u) << "the load ends after the rule";
-  EXPECT_EQ(r.provisioningAllowed, 0u);
+  EXPECT_EQ(+r.provisioningAllowed, 0u);
 }
 
 TEST_F(FeatureSettingsTest, AMarkedValueSurvivesAReloadAndUnmarkedOnesAreReadAgain) {
@@ -147,8 +147,8 @@ TEST_F(FeatureSettingsTest, AMarkedValueSurvivesAReloadAndUnmarkedOnesAreReadAga
   App().passwordPolicy = 0;
   ForgetCommands();
   ASSERT_EQ(Load(), 0u);
-  EXPECT_EQ(r.tcpIp.address, 0xC0A80164u);
-  EXPECT_EQ(r.passwordPolicy, 0u) << "not marked: read afresh";
+  EXPECT_EQ(+r.tcpIp.address, 0xC0A80164u);
+  EXPECT_EQ(+r.passwordPolicy, 0u) << "not marked: read afresh";
   const auto sent = SettingCommands();
   EXPECT_EQ(Count(sent, 0x04000006), 0u) << "a marked group is not read";
   EXPECT_EQ(Count(sent, 0x0400004C), 1u);
@@ -161,14 +161,14 @@ TEST_F(FeatureSettingsTest, AReloadRequestClearsTheMarksOnceForThisRecord) {
   r.tcpIpMark = kMarkChanged;
   RequestReload();
   ASSERT_EQ(Load(), 0u);
-  EXPECT_EQ(r.tcpIpMark, 0u);
-  EXPECT_EQ(r.tcpIp.address, App().address) << "read afresh";
+  EXPECT_EQ(+r.tcpIpMark, 0u);
+  EXPECT_EQ(+r.tcpIp.address, App().address) << "read afresh";
 
   // The request is used up: the next edit is kept although no hash load ran.
   r.tcpIp.address = 2;
   r.tcpIpMark = kMarkChanged;
   ASSERT_EQ(Load(), 0u);
-  EXPECT_EQ(r.tcpIp.address, 2u);
+  EXPECT_EQ(+r.tcpIp.address, 2u);
   EXPECT_TRUE(reloadRequest.certificateHashes) << "the other records still have theirs";
 }
 
@@ -186,7 +186,7 @@ TEST_F(FeatureSettingsTest, AHostLengthBeyondTheFqdnIsCutToIt) {
   EXPECT_EQ(hostLengthAsRead, 6u);
   EXPECT_EQ(fqdnLengthAsRead, 6u);
   EXPECT_STREQ(gXcSettings.hostName.text, "pc.lab");
-  EXPECT_EQ(gXcSettings.domainName.length, 0);
+  EXPECT_EQ(+gXcSettings.domainName.length, 0);
 }
 
 TEST_F(FeatureSettingsTest, TheServerFqdnFieldIsClearedWholeBeforeAShorterNameIsRead) {
@@ -195,7 +195,7 @@ TEST_F(FeatureSettingsTest, TheServerFqdnFieldIsClearedWholeBeforeAShorterNameIs
   ASSERT_EQ(Load(), 0u);
   App().serverFqdn = "b.example";
   ASSERT_EQ(Load(), 0u);
-  EXPECT_EQ(r.serverFqdn.length, 9);
+  EXPECT_EQ(+r.serverFqdn.length, 9);
   EXPECT_EQ(std::string(r.serverFqdn.text), "b.example") << "no tail of the longer name";
 }
 
@@ -215,10 +215,8 @@ TEST_F(FeatureSettingsTest, ASaveWithNoMarkOnlyOpensAndClosesTheLink) {
 TEST_F(FeatureSettingsTest, TheMarkedGroupsAreWrittenInTheirOrder) {
   Start();
   ASSERT_EQ(Load(), 0u);
-  for (uint32_t* mark :
-       {&r.passwordPolicyMark, &r.pkiDnsSuffixMark, &r.networkNameMark, &r.wirelessIpv6Mark,
-        &r.wiredIpv6Mark, &r.serverMark, &r.tcpIpMark, &r.optInMark})
-    *mark = kMarkChanged;
+  r.passwordPolicyMark = r.pkiDnsSuffixMark = r.networkNameMark = r.wirelessIpv6Mark =
+      r.wiredIpv6Mark = r.serverMark = r.tcpIpMark = r.optInMark = kMarkChanged;
   ForgetCommands();
   ASSERT_EQ(Save(), 0u);
   EXPECT_EQ(SettingCommands(),
@@ -309,11 +307,9 @@ TEST_F(FeatureSettingsTest, SaveAndReloadKeepEveryEditedField) {
   r.passwordPolicy = 2;
   r.optIn = kOptInAll;
   r.optInRemote = 1;
-  for (uint32_t* mark :
-       {&r.tcpIpMark, &r.serverMark, &r.serverFqdnMark, &r.wiredIpv6Mark, &r.wirelessIpv6Mark,
-        &r.hostNameMark, &r.domainNameMark, &r.networkNameMark, &r.pkiDnsSuffixMark,
-        &r.passwordPolicyMark, &r.optInMark, &r.optInPolicyMark})
-    *mark = kMarkChanged;
+  r.tcpIpMark = r.serverMark = r.serverFqdnMark = r.wiredIpv6Mark = r.wirelessIpv6Mark =
+      r.hostNameMark = r.domainNameMark = r.networkNameMark = r.pkiDnsSuffixMark =
+          r.passwordPolicyMark = r.optInMark = r.optInPolicyMark = kMarkChanged;
   ASSERT_EQ(Save(), 0u);
 
   // A fresh run reads what was stored.
@@ -321,20 +317,20 @@ TEST_F(FeatureSettingsTest, SaveAndReloadKeepEveryEditedField) {
   ResetSettingsState();
   ASSERT_EQ(Load(), 0u);
   EXPECT_EQ(std::memcmp(&r.tcpIp, &edited.tcpIp, sizeof r.tcpIp), 0);
-  EXPECT_EQ(r.serverPort, 16993);
+  EXPECT_EQ(+r.serverPort, 16993);
   EXPECT_STREQ(r.serverAddress, "192.168.1.9");
   EXPECT_STREQ(r.serverFqdn.text, "prov.lab.net");
   EXPECT_STREQ(r.pkiDnsSuffix.text, "pki.lab.net");
-  EXPECT_EQ(r.pkiDnsSuffix.length, 11);
-  EXPECT_EQ(r.passwordPolicy, 2u);
-  EXPECT_EQ(r.optIn, kOptInAll);
-  EXPECT_EQ(r.optInRemote, 1u);
+  EXPECT_EQ(+r.pkiDnsSuffix.length, 11);
+  EXPECT_EQ(+r.passwordPolicy, 2u);
+  EXPECT_EQ(+r.optIn, kOptInAll);
+  EXPECT_EQ(+r.optInRemote, 1u);
   EXPECT_STREQ(gXcSettings.hostName.text, "bench");
   EXPECT_STREQ(gXcSettings.domainName.text, "lab.net");
-  EXPECT_EQ(r.networkName.sharedFqdn, 1u);
-  EXPECT_EQ(r.networkName.dynamicDns, 1u);
-  EXPECT_EQ(r.networkName.updateInterval, 1440u);
-  EXPECT_EQ(r.networkName.dnsTtl, 900u);
+  EXPECT_EQ(+r.networkName.sharedFqdn, 1u);
+  EXPECT_EQ(+r.networkName.dynamicDns, 1u);
+  EXPECT_EQ(+r.networkName.updateInterval, 1440u);
+  EXPECT_EQ(+r.networkName.dnsTtl, 900u);
   for (uint32_t i : {kIpv6Wired, kIpv6Wireless}) {
     Ipv6Status status{};
     Ipv6Settings settings{};

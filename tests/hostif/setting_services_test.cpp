@@ -228,7 +228,7 @@ TEST_F(ServicesTest, GeneralSettingsRoundTrip) {
   GeneralSettings& g = gGeneralSettings;
   App().idleTimeout = 30;
   ASSERT_EQ(LoadGeneralSettings(&g), 0u);
-  EXPECT_EQ(g.idleTimeout, 30);
+  EXPECT_EQ(+g.idleTimeout, 30);
   g.idleTimeout = 240;
   g.idleTimeoutFlags = kMarkChanged;
   g.prtc = PrtcTime{0x2019, 0x07, 0x14, 0x09, 0x30, 0x00};
@@ -241,7 +241,7 @@ TEST_F(ServicesTest, GeneralSettingsRoundTrip) {
 
   ResetSettingsState();
   ASSERT_EQ(LoadGeneralSettings(&g), 0u);
-  EXPECT_EQ(g.idleTimeout, 240) << "what was stored is read back";
+  EXPECT_EQ(+g.idleTimeout, 240) << "what was stored is read back";
 
   Override(0x04000031).status = 1;
   ResetSettingsState();

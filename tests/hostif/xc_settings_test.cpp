@@ -3,6 +3,7 @@
 // XC reset flag.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -42,12 +43,12 @@ TEST_F(XcSettingsTest, LoadReadsThePlatformAndTheLocks) {
   Start();
   x.leaveNow = 1;
   ASSERT_EQ(LoadXcSettings(&x), 0u);
-  EXPECT_EQ(x.capabilities, 0x0016008Du);
-  EXPECT_EQ(x.xcState, 1u);
-  EXPECT_EQ(x.localUpdateMode, 2u);
-  EXPECT_EQ(x.localUpdateFlags, kMarkLocked);
-  EXPECT_EQ(x.xcStateFlags, 0u);
-  EXPECT_EQ(x.leaveNow, 1u) << "the load keeps the setup's flag";
+  EXPECT_EQ(+x.capabilities, 0x0016008Du);
+  EXPECT_EQ(+x.xcState, 1u);
+  EXPECT_EQ(+x.localUpdateMode, 2u);
+  EXPECT_EQ(+x.localUpdateFlags, kMarkLocked);
+  EXPECT_EQ(+x.xcStateFlags, 0u);
+  EXPECT_EQ(+x.leaveNow, 1u) << "the load keeps the setup's flag";
 }
 
 TEST_F(XcSettingsTest, ARestrictedCoprocessorKeepsTheNamesAndThePassword) {
@@ -58,7 +59,7 @@ TEST_F(XcSettingsTest, ARestrictedCoprocessorKeepsTheNamesAndThePassword) {
   std::strcpy(x.domainName.text, "corp.example");
   x.password = Password("typed");
   ASSERT_EQ(LoadXcSettings(&x), 0u);
-  EXPECT_EQ(x.xcState, 0u);
+  EXPECT_EQ(+x.xcState, 0u);
   const XcSettings cleared{};
   EXPECT_EQ(std::memcmp(&x, &cleared, kXcSettingsLoadedBytes), 0)
       << "every field up to the state-control lock cleared";
@@ -111,15 +112,20 @@ TEST_F(XcSettingsTest, UpdateModeAndPowerPackageAreWrittenTogether) {
   ASSERT_EQ(SaveXcSettings(&x), 0u);
   EXPECT_TRUE(ResetFlag());
   EXPECT_EQ(xc->Rule(0x7)->data[0], 2);
+  ASSERT_EQ(LoadXcSettings(&x), 0u);
+  EXPECT_EQ(+x.localUpdateMode, 2u) << "a reload shows what was stored";
+  EXPECT_EQ(+x.localUpdateFlags, 0u) << "marks are the load's to clear";
+  EXPECT_EQ(+x.powerPackageFlags, 0u);
   ASSERT_EQ(ReadPowerPackages(&count, ids, names, active), 0u);
   EXPECT_EQ(std::memcmp(active, ids[1], 16), 0) << "the chosen package is active now";
 
-  x.localUpdateFlags = 0;
+  x.powerPackageFlags = kMarkChanged;
+  std::memcpy(x.pendingPowerPackage, ids[0], 16);
   x.pendingPowerPackage[0] ^= 0xFF;  // a package the coprocessor does not have
   EXPECT_EQ(SaveXcSettings(&x), kFailPowerPackage);
 }
 
-TEST_F(XcSettingsTest, ALongPackageListIsCutToTheCallersArrays) {
+TEST_F(XcSettingsTest, APackageListLongerThanTheCallersArraysIsRefused) {
   sim::xcelon::PowerPackage p{};
   for (uint8_t i = 0; i < 12; ++i) {
     p.id[0] = i;
@@ -129,9 +135,9 @@ TEST_F(XcSettingsTest, ALongPackageListIsCutToTheCallersArrays) {
   uint8_t count = 0, ids[kPowerPackageSlots + 1][16], active[16];
   char names[kPowerPackageSlots + 1][kPowerPackageNameSize];
   std::memset(ids[kPowerPackageSlots], 0xEE, 16);
-  ASSERT_EQ(ReadPowerPackages(&count, ids, names, active), 0u);
-  EXPECT_EQ(count, kPowerPackageSlots);
-  EXPECT_EQ(ids[kPowerPackageSlots][0], 0xEE) << "nothing past the eighth identifier";
+  EXPECT_EQ(ReadPowerPackages(&count, ids, names, active), kFailPowerPackage);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(ids[kPowerPackageSlots][0], 0xEE) << "nothing written past the eighth identifier";
 }
 
 TEST_F(XcSettingsTest, PasswordsAreKeptOnlyWhenAccepted) {
@@ -139,8 +145,12 @@ TEST_F(XcSettingsTest, PasswordsAreKeptOnlyWhenAccepted) {
   Start();
   const PasswordRecord right = Password("P@ssw0rd"), wrong = Password("guess");
   EXPECT_EQ(VerifyPassword(&wrong), kPasswordWrong);
-  EXPECT_EQ(keptPasswords[0].length, 0) << "nothing kept from a refused password";
+  EXPECT_EQ(+keptPasswords[0].length, 0) << "nothing kept from a refused password";
   EXPECT_EQ(VerifyPassword(&right), kPasswordAccepted);
+  EXPECT_EQ(std::search(MessageBuffer, MessageBuffer + kMessageBufferSize, right.text,
+                        right.text + right.length),
+            MessageBuffer + kMessageBufferSize)
+      << "no copy of the password left in the message buffer";
   EXPECT_EQ(std::memcmp(&keptPasswords[0], &right, sizeof right), 0);
   EXPECT_EQ(std::memcmp(&keptPasswords[1], &right, sizeof right), 0);
 

@@ -73,6 +73,26 @@ void ClearRedirection(FeatureSettings* r) {
   r->legacyRedirectionMark = 0;
 }
 
+// The redirection commands of the load, inside its link. The wrappers write
+// aligned locals; the packed record takes their values one by one, so what
+// was read before a failure stays.
+FailureCode ReadRedirectionCommands(FeatureSettings* r, uint32_t caps) {
+  uint32_t value = 0, remote = 0;
+  if (caps & kCapsKvm) {
+    if (!GetKvmState(&value)) return kFailKvm;
+    r->kvmEnable = value;
+  }
+  if (!GetOptInPolicy(&value, &remote)) return kFailOptIn;
+  r->optIn = value;
+  r->optInRemote = remote;
+  uint16_t authentication = 0;
+  if (!GetSolIderAuthentication(&authentication)) return kFailSolIderAuthentication;
+  r->authentication = authentication;
+  if (!GetLegacyRedirectionMode(&value)) return kFailLegacyRedirection;
+  r->legacyRedirection = value;
+  return 0;
+}
+
 // The redirection settings of an enabled manageability feature: the state
 // from the kernel, then the commands over the link.
 FailureCode LoadRedirection(FeatureSettings* r) {
@@ -86,15 +106,7 @@ FailureCode LoadRedirection(FeatureSettings* r) {
 
   uint32_t caps = 0;
   if (!GetCapabilities(&caps) || !OpenHostIfLink()) return kFailLinkOpen;
-  FailureCode code = 0;
-  if ((caps & kCapsKvm) && !GetKvmState(&r->kvmEnable))
-    code = kFailKvm;
-  else if (!GetOptInPolicy(&r->optIn, &r->optInRemote))
-    code = kFailOptIn;
-  else if (!GetSolIderAuthentication(&r->authentication))
-    code = kFailSolIderAuthentication;
-  else if (!GetLegacyRedirectionMode(&r->legacyRedirection))
-    code = kFailLegacyRedirection;
+  FailureCode code = ReadRedirectionCommands(r, caps);
   if (!CloseHostIfLink() && code == 0) code = kFailLinkClose;
   return code;
 }
@@ -173,7 +185,10 @@ FailureCode LoadServer(FeatureSettings* r) {
 
 // Everything read over the link once the feature set is ready.
 FailureCode LoadProvisioning(FeatureSettings* r, uint32_t caps) {
-  if (!GetProvisionState(&r->provisionState)) return kFailProvisionState;
+  // The wrappers write aligned locals; the packed record takes their values.
+  uint32_t value = 0;
+  if (!GetProvisionState(&value)) return kFailProvisionState;
+  r->provisionState = value;
   if (FailureCode code = LoadNetworkName(r)) return code;
   if (!Marked(r->tcpIpMark)) {
     FillBytes(&r->tcpIp, 0, sizeof(r->tcpIp));
@@ -183,11 +198,19 @@ FailureCode LoadProvisioning(FeatureSettings* r, uint32_t caps) {
     if (FailureCode code = LoadServer(r)) return code;
   DelayMs(250);
   if (caps & kCapsVlan) {
-    if (!Marked(r->vlanMark) && !GetVlan(&r->vlanEnabled, &r->vlanTag)) return kFailVlan;
-    if (!GetVlanState(&r->vlanState)) return kFailVlanState;
+    if (!Marked(r->vlanMark)) {
+      uint16_t enabled = 0, tag = 0;
+      if (!GetVlan(&enabled, &tag)) return kFailVlan;
+      r->vlanEnabled = enabled;
+      r->vlanTag = tag;
+    }
+    if (!GetVlanState(&value)) return kFailVlanState;
+    r->vlanState = value;
   }
-  if (!Marked(r->passwordPolicyMark) && !GetPasswordPolicy(&r->passwordPolicy))
-    return kFailPasswordPolicy;
+  if (!Marked(r->passwordPolicyMark)) {
+    if (!GetPasswordPolicy(&value)) return kFailPasswordPolicy;
+    r->passwordPolicy = value;
+  }
   if (!Marked(r->remoteConfigurationMark) && !Marked(r->serverFqdnMark) &&
       !Marked(r->pkiDnsSuffixMark)) {
     // Read together and never a failure: a suffix that cannot be read is empty.
@@ -200,7 +223,8 @@ FailureCode LoadProvisioning(FeatureSettings* r, uint32_t caps) {
     CopyBytes(r->pkiDnsSuffix.text, suffix.text, n);
     r->pkiDnsSuffix.length = n;
   }
-  if (!GetTlsProvisioningMode(&r->tlsMode)) return kFailTlsMode;
+  if (!GetTlsProvisioningMode(&value)) return kFailTlsMode;
+  r->tlsMode = value;
   if (!GetProvisioningRecord(&r->provisioningRecord)) return kFailProvisioningRecord;
   return 0;
 }
@@ -231,6 +255,7 @@ FailureCode LoadFeatureSettings(FeatureSettings* record) {
 
   uint32_t offers = 0;
   if (!GetRule(kRuleRemoteOffers, &offers, 4) || !(offers & kOffersProvisioning)) {
+    record->provisioningAllowed = 0;
     CloseHostIfLink();
     return 0;
   }

@@ -11,9 +11,10 @@ namespace kelvar {
 namespace {
 
 // The package list as the kernel sends it: header, count at byte 4, the
-// identifiers from byte 8. Room for the longest list a count byte can give,
-// so that a long list is cut here rather than refused.
-constexpr uint16_t kPackageListSize = 8 + 255 * kPowerPackageIdLength;
+// identifiers from byte 8. A list longer than the callers' arrays does not
+// fit here and is refused as a failed read (a coprocessor fault; boards
+// carry a handful of packages), so the image keeps no room for 255 of them.
+constexpr uint16_t kPackageListSize = 8 + kPowerPackageSlots * kPowerPackageIdLength;
 uint8_t packageList[kPackageListSize];
 
 }  // namespace
@@ -21,8 +22,7 @@ uint8_t packageList[kPackageListSize];
 FailureCode ReadPowerPackages(uint8_t* count, uint8_t (*identifiers)[16],
                               char (*names)[kPowerPackageNameSize], uint8_t* active) {
   if (!ListPowerPackages(packageList, kPackageListSize)) return kFailPowerPackage;
-  uint8_t n = packageList[4];
-  if (n > kPowerPackageSlots) n = kPowerPackageSlots;
+  const uint8_t n = packageList[4];
   for (uint8_t i = 0; i < n; ++i)
     CopyBytes(identifiers[i], packageList + 8 + i * kPowerPackageIdLength, kPowerPackageIdLength);
   for (uint8_t i = 0; i < n; ++i) {

@@ -14,7 +14,7 @@ constexpr uint16_t kPowerPackageNameSize = 64;
 
 // The package list (a count and the 16-byte identifiers), each package's
 // name, and the active package's identifier. A list of more than 8 packages
-// is cut to the first 8. 0, or kFailPowerPackage (0x10006).
+// is refused. 0, or kFailPowerPackage (0x10006).
 FailureCode ReadPowerPackages(uint8_t* count, uint8_t (*identifiers)[16],
                               char (*names)[kPowerPackageNameSize], uint8_t* active);
 

@@ -1,5 +1,6 @@
 #include "kelvar/hostif/password_services.h"
 
+#include "kelvar/hostif/message_buffer.h"
 #include "kelvar/hostif/settings_common.h"
 #include "kelvar/platform/text.h"
 
@@ -14,11 +15,20 @@ void Keep(const PasswordRecord* password) {
   CopyBytes(&keptPasswords[1], password, sizeof(PasswordRecord));
 }
 
+// The password messages leave their request (the characters among it) in
+// the shared buffer under a short reply; no secret stays there once sent.
+constexpr uint16_t kPasswordRequestSize = 76;
+void ForgetRequest() {
+  FillBytes(MessageBuffer, 0, kPasswordRequestSize);
+}
+
 }  // namespace
 
 uint32_t VerifyPassword(const PasswordRecord* passwordRecord) {
   gNoMoreAttempts = false;
-  if (VerifyPasswordMessage(passwordRecord)) {
+  const bool accepted = VerifyPasswordMessage(passwordRecord);
+  ForgetRequest();
+  if (accepted) {
     Keep(passwordRecord);
     return kPasswordAccepted;
   }
@@ -26,7 +36,9 @@ uint32_t VerifyPassword(const PasswordRecord* passwordRecord) {
 }
 
 uint32_t SetPassword(const PasswordRecord* passwordRecord) {
-  if (!SetPasswordMessage(&keptPasswords[0], passwordRecord)) return 0;
+  const bool accepted = SetPasswordMessage(&keptPasswords[0], passwordRecord);
+  ForgetRequest();
+  if (!accepted) return 0;
   Keep(passwordRecord);
   return 1;
 }

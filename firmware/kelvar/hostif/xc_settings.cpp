@@ -11,11 +11,11 @@ XcSettings gXcSettings;
 
 namespace {
 
-// Reads the lock state of firmware setting `rule` into bit 0 of *flags.
-bool ReadLock(uint32_t rule, uint32_t* flags) {
+// The lock state of firmware setting `rule` as the flags' bit 0 (kMarkLocked).
+bool ReadLock(uint32_t rule, uint32_t* lock) {
   uint8_t attribute = 0;
   if (!GetRuleAttribute(rule, &attribute)) return false;
-  if (attribute & kAttributeLocked) *flags |= kMarkLocked;
+  *lock = (attribute & kAttributeLocked) ? kMarkLocked : 0;
   return true;
 }
 
@@ -37,8 +37,11 @@ FailureCode LoadXcSettings(XcSettings* record) {
   record->localUpdateMode = platform.localUpdateMode;
   record->stateControlLock = platform.stateControlLock;
 
-  if (!ReadLock(kRuleLocalUpdateMode, &record->localUpdateFlags)) return kFailLocalUpdate;
-  if (!ReadLock(kRuleXcState, &record->xcStateFlags)) return kFailXcState;
+  uint32_t lock = 0;
+  if (!ReadLock(kRuleLocalUpdateMode, &lock)) return kFailLocalUpdate;
+  record->localUpdateFlags |= lock;
+  if (!ReadLock(kRuleXcState, &lock)) return kFailXcState;
+  record->xcStateFlags |= lock;
   // The password-change lock: read as the coprocessor expects, not used.
   uint32_t passwordLock = 0;
   if (!ReadLock(kRule1, &passwordLock)) return kFailPasswordLock;
