@@ -71,4 +71,15 @@ std::shared_ptr<Uart16550> Board::AddUart(uint16_t base) {
 
 void Board::Halt() { throw MachineHalted(); }
 
+uint32_t Board::ImageOffset(const void* object) {
+  const auto* p = static_cast<const uint8_t*>(object);
+  for (const ImageObject& o : imageObjects_)
+    if (p >= o.host && p < o.host + o.size) return o.offset + static_cast<uint32_t>(p - o.host);
+  return Machine::ImageOffset(object);
+}
+
+void Board::AddImageObject(const void* host, size_t size, uint32_t imageOffset) {
+  imageObjects_.push_back({static_cast<const uint8_t*>(host), size, imageOffset});
+}
+
 }  // namespace sim

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "kelvar/port/host/machine.h"
 #include "sim/board/clock.h"
@@ -33,6 +34,12 @@ class Board : public kelvar::port::host::Machine {
   void Write32(uint32_t address, uint32_t value) override { memory.Write32(address, value); }
   kelvar::port::CpuidRegs Cpuid(uint32_t leaf, uint32_t subleaf) override;
   [[noreturn]] void Halt() override;
+  uint32_t ImageOffset(const void* object) override;
+
+  // Tells the board where a firmware object linked into this program stands
+  // in the real image (from the image's symbol map), so offsets the firmware
+  // prints match the image runner's.
+  void AddImageObject(const void* host, size_t size, uint32_t imageOffset);
 
   // A 16550 at `base` (8 ports); returns it so its output can be read.
   std::shared_ptr<Uart16550> AddUart(uint16_t base);
@@ -57,6 +64,12 @@ class Board : public kelvar::port::host::Machine {
 
  private:
   std::map<std::pair<uint32_t, uint32_t>, kelvar::port::CpuidRegs> cpuid_;
+  struct ImageObject {
+    const uint8_t* host;
+    size_t size;
+    uint32_t offset;
+  };
+  std::vector<ImageObject> imageObjects_;
 };
 
 }  // namespace sim

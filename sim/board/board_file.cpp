@@ -191,7 +191,7 @@ BoardDescription ParseBoardFile(const std::string& text, const std::string& sour
   if (j.contains("processor")) {
     const json& p = j["processor"];
     r.Keys(p, "processor", {"brand", "signature"});
-    d.brand = r.Text(p, "brand", "processor", 48);
+    d.brand = r.Text(p, "brand", "processor", 47);
     if (!p.contains("brand")) d.brand = DefaultBoardDescription().brand;
     r.Get(p, "signature", "processor", d.signature);
   }
@@ -268,12 +268,18 @@ BoardDescription ParseBoardFile(const std::string& text, const std::string& sour
       records.push_back(reader(r, l[i], std::string(key) + "[" + std::to_string(i) + "]"));
     out = std::move(records);
   };
-  list(j, "fru", [](const Reader& r, const json& e, const std::string& w) {
-    return FruRecordBytes(ReadFru(r, e, w));
-  }, d.fru);
-  list(j, "media", [](const Reader& r, const json& e, const std::string& w) {
-    return MediaRecordBytes(ReadMedia(r, e, w));
-  }, d.media);
+  list(
+      j, "fru",
+      [](const Reader& r, const json& e, const std::string& w) {
+        return FruRecordBytes(ReadFru(r, e, w));
+      },
+      d.fru);
+  list(
+      j, "media",
+      [](const Reader& r, const json& e, const std::string& w) {
+        return MediaRecordBytes(ReadMedia(r, e, w));
+      },
+      d.media);
   return d;
 }
 

@@ -2,8 +2,8 @@
 // of the firmware; the image runner catches them in its hooks and stops the CPU.
 #pragma once
 
-#include <stdexcept>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 namespace sim {

@@ -63,14 +63,14 @@ std::string Hex(uint64_t v) {
   return text;
 }
 
+}  // namespace
+
 std::string SymbolsPathFor(const std::string& image) {
   const std::string bin = ".bin";
   if (image.size() > bin.size() && image.compare(image.size() - bin.size(), bin.size(), bin) == 0)
     return image.substr(0, image.size() - bin.size()) + ".syms";
   return image + ".syms";
 }
-
-}  // namespace
 
 // One boot: the unicorn engine, its memory layout and the hooks that forward
 // to the board. Hooks never let an exception reach unicorn's C code: they note

@@ -90,6 +90,8 @@ class ImageRunner : public Runner {
 
 // The image this build runs by default (the firmware preset's kelvar_main.bin).
 std::string DefaultImagePath();
+// The image's symbol map: its path with ".syms" in place of ".bin".
+std::string SymbolsPathFor(const std::string& image);
 std::unique_ptr<Runner> MakeImageRunner(const std::string& imagePath);
 
 }  // namespace sim

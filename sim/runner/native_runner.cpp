@@ -1,7 +1,9 @@
 #include "kelvar/entry/boot_state.h"
 #include "kelvar/port/host/machine.h"
 #include "sim/board/errors.h"
+#include "sim/runner/image_runner.h"
 #include "sim/runner/runner.h"
+#include "sim/runner/symbol_map.h"
 
 namespace sim {
 namespace {
@@ -14,6 +16,11 @@ class NativeRunner : public Runner {
  public:
   RunResult Boot(Board& board, uint32_t frameAddress) override {
     RunResult result;
+    // Where the boot state stands in the real image, when the build made one:
+    // the diagnostic screen prints the frame copy's image offset.
+    const SymbolMap symbols = SymbolMap::Load(SymbolsPathFor(DefaultImagePath()));
+    if (auto offset = symbols.Find("kelvar::gBoot"))
+      board.AddImageObject(&kelvar::gBoot, sizeof kelvar::gBoot, *offset);
     kelvar::port::host::Install(&board);
     try {
       result.status = ::BootMain(frameAddress);

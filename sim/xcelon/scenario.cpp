@@ -133,9 +133,9 @@ void ReadRule(const Reader& r, const json& j, const std::string& where, RuleSpec
         if (change.data.size() > 255) r.Fail(at + ".bytes", "a rule holds at most 255 bytes");
       } else {
         const size_t size = rule.data.size();
-        change.data = Le(r.Number(c["value"], at + ".value",
-                                  size >= 8 ? ~0ull : (1ull << (8 * size)) - 1),
-                         size);
+        change.data =
+            Le(r.Number(c["value"], at + ".value", size >= 8 ? ~0ull : (1ull << (8 * size)) - 1),
+               size);
       }
       rule.changes.push_back(std::move(change));
     }

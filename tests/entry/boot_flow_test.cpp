@@ -38,17 +38,16 @@ constexpr uint32_t kSpecial = 0x000206A7;  // family/model 0x206A, any stepping
 constexpr uint32_t kFused = 1u << 23;
 INSTANTIATE_TEST_SUITE_P(
     Brands, BrandTest,
-    ::testing::Values(
-        BrandCase{"Tarel(R) Brava(TM) CPU B940 @ 2.00GHz", 0x000306A9, 0, 1},
-        BrandCase{"Tarel(R) Brava(TM) CPU B940 @ 2.00GHz", kSpecial, 0, 5},
-        BrandCase{"Tarel(R) Velox(R) CPU V5-2500X @ 3.30GHz", kSpecial, 0, 2},
-        BrandCase{"Tarel(R) Velox(R) CPU V5-2500X @ 3.30GHz", kSpecial, kFused, 1},
-        // The top four bits of the signature are not part of the test.
-        BrandCase{"Tarel(R) Velox(R) CPU V5-2500 @ 3.30GHz", 0xF00206A0, 0, 5},
-        BrandCase{"Tarel(R) Quintar(R) CPU Q3 @ 2.40GHz", kSpecial, 0, 3},
-        BrandCase{"Tarel(R) Selvane(R) CPU S1", 0, 0, 4},
-        BrandCase{"Quintar and Selvane", 0, 0, 3},
-        BrandCase{"", 0, 0, 0}, BrandCase{"Tarel(R) Brava CPU", 0, 0, 0}));
+    ::testing::Values(BrandCase{"Tarel(R) Brava(TM) CPU B940 @ 2.00GHz", 0x000306A9, 0, 1},
+                      BrandCase{"Tarel(R) Brava(TM) CPU B940 @ 2.00GHz", kSpecial, 0, 5},
+                      BrandCase{"Tarel(R) Velox(R) CPU V5-2500X @ 3.30GHz", kSpecial, 0, 2},
+                      BrandCase{"Tarel(R) Velox(R) CPU V5-2500X @ 3.30GHz", kSpecial, kFused, 1},
+                      // The top four bits of the signature are not part of the test.
+                      BrandCase{"Tarel(R) Velox(R) CPU V5-2500 @ 3.30GHz", 0xF00206A0, 0, 5},
+                      BrandCase{"Tarel(R) Quintar(R) CPU Q3 @ 2.40GHz", kSpecial, 0, 3},
+                      BrandCase{"Tarel(R) Selvane(R) CPU S1", 0, 0, 4},
+                      BrandCase{"Quintar and Selvane", 0, 0, 3}, BrandCase{"", 0, 0, 0},
+                      BrandCase{"Tarel(R) Brava CPU", 0, 0, 0}));
 
 TEST_F(BootFlowTest, PatternAtTheVeryEndOfTheBrandIsFound) {
   sim::PlaceBoard(board, description);
@@ -62,9 +61,8 @@ TEST_F(BootFlowTest, HealthyDesktopCompletesTheInventoryAndContinues) {
   AddCorvex();
   EXPECT_EQ(Boot(), 0x00000001u);
   const std::string shown = AllScreens();
-  for (const char* line :
-       {"Tarel(R) XC Firmware version 7.0.0.1033", "Tarel(R) KTR enabled", "Inventory Update",
-        "ASF Table:", "Tarel(R) XC Configuration Complete"})
+  for (const char* line : {"Tarel(R) XC Firmware version 7.0.0.1033", "Tarel(R) KTR enabled",
+                           "Inventory Update", "ASF Table:", "Tarel(R) XC Configuration Complete"})
     EXPECT_NE(shown.find(line), std::string::npos) << line;
   EXPECT_EQ(app->State().fingerprints.size(), 4u);
 }
@@ -181,6 +179,31 @@ TEST_F(BootFlowTest, ApplicationTooOldIsAFailureWithItsOwnMessage) {
   const std::string shown = AllScreens();
   EXPECT_NE(shown.find("Tarel Quorra host interface version mismatch"), std::string::npos);
   EXPECT_EQ(shown.find("Configuration Complete"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BootFlowTest, QuietBootClosesTheConsoleTheConsentScreenOpened) {
+  Scenario s = sim::xcelon::DefaultScenario();
+  s.rules[0x3000A].data = {1, 0, 0, 0};
+  // The kernel holds the board's fingerprints, so the post stage shows
+  // nothing and the boot stays quiet after the consent.
+  const uint32_t fingerprints[] = {0xB74558B8, 0x54788805, 0x41592642, 0xB331E5A0};
+  for (uint32_t type = 1; type <= 4; ++type) {
+    std::vector<uint8_t> rule(8, 0);
+    for (int i = 0; i < 4; ++i)
+      rule[4 + i] = static_cast<uint8_t>(fingerprints[type - 1] >> (8 * i));
+    s.rules[0x30000 + type].data = rule;
+  }
+  s.application.consentPhases[1] = {2, 1000};  // the operator is done after 1 s
+  AddCorvex(s);
+  sim::BootFrameSetup setup;
+  setup.bootOptions = 0x0008;
+  EXPECT_EQ(Boot(setup), 0x00000001u);
+  EXPECT_EQ(app->State().fingerprints.size(), 0u) << "no inventory update";
+  EXPECT_EQ(kelvar::gConsole.shownPage, -1) << "the console the consent opened is closed";
 }
 
 }  // namespace

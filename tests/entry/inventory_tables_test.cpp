@@ -25,7 +25,8 @@ TEST(Crc32Test, MatchesTheMpeg2CheckValueAndStartsAtAllOnes) {
             0x0376E6E7u);
   EXPECT_EQ(kelvar::Crc32(nullptr, 0, kelvar::kCrcInitial), 0xFFFFFFFFu);
   // Chained: the CRC of the halves is the CRC of the whole.
-  const uint32_t first = kelvar::Crc32(reinterpret_cast<const uint8_t*>(text), 4, kelvar::kCrcInitial);
+  const uint32_t first =
+      kelvar::Crc32(reinterpret_cast<const uint8_t*>(text), 4, kelvar::kCrcInitial);
   EXPECT_EQ(kelvar::Crc32(reinterpret_cast<const uint8_t*>(text) + 4, 5, first), 0x0376E6E7u);
 }
 
@@ -100,8 +101,8 @@ TEST_F(InventoryTest, FruBlockHoldsEachRecordBehindItsEntryHead) {
     EXPECT_EQ(Bytes(e, e + 8), (Bytes{0, 24, 0, 0, 1, 0, 0, 0})) << i;
     EXPECT_EQ(Bytes(e + 8, e + 24), fru[i]) << i;
   }
-  EXPECT_EQ(Fingerprint(2), kelvar::Crc32(sent.data(), static_cast<uint32_t>(sent.size()),
-                                          kelvar::kCrcInitial));
+  EXPECT_EQ(Fingerprint(2),
+            kelvar::Crc32(sent.data(), static_cast<uint32_t>(sent.size()), kelvar::kCrcInitial));
 }
 
 TEST_F(InventoryTest, AbsentListGivesFourZeroBytes) {
@@ -202,8 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"formatted length below the header", Cat({Bytes{2, 3, 0, 0, 0, 0}, kEnd}), 0,
                       false},
         MalformedCase{"formatted area crosses the end", Structure(2, Bytes(40, 1)), 20, false},
-        MalformedCase{"strings run past the end", Structure(2, {}, Bytes{'a', 'b', 'c'}), 0,
-                      false},
+        MalformedCase{"strings run past the end", Structure(2, {}, Bytes{'a', 'b', 'c'}), 0, false},
         MalformedCase{"a header cut by the end", Cat({kEnd, Bytes{}}), 2, false},
         MalformedCase{"stated length above 0x1FE7", kEnd, 0x1FE8, false}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });

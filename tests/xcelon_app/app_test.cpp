@@ -266,10 +266,10 @@ TEST_F(AppTest, TableChunkMustContinueTheTableWithinItsLength) {
     bool taken;
   };
   // 100 bytes stand after the first chunk.
-  for (const Case& c : {Case{"where the table ends", 100, true}, Case{"overlapping", 40, true},
-                        Case{"a gap after the end", 101, false},
-                        Case{"wrapping round 4 GB", 0xFFFFFFF0u, false},
-                        Case{"beyond a 16-bit table", 0xFFC0, false}}) {
+  for (const Case& c :
+       {Case{"where the table ends", 100, true}, Case{"overlapping", 40, true},
+        Case{"a gap after the end", 101, false}, Case{"wrapping round 4 GB", 0xFFFFFFF0u, false},
+        Case{"beyond a 16-bit table", 0xFFC0, false}}) {
     app = ManagementApp::FromJson(json(nullptr));
     ASSERT_EQ(Ask(0x02000000, Chunk(3, 0, 100)).status, 0u);
     const Answer a = Ask(0x02000000, Chunk(3, c.offset, 100));

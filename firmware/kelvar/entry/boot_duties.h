@@ -14,8 +14,8 @@ namespace kelvar {
 // Brand codes told to the kernel with the processor brand message.
 enum : uint8_t {
   kBrandNone = 0,
-  kBrandMainstream = 1,    // Brava or Velox
-  kBrandSpecialX = 2,      // Brava or Velox, special model, "X" in the brand
+  kBrandMainstream = 1,  // Brava or Velox
+  kBrandSpecialX = 2,    // Brava or Velox, special model, "X" in the brand
   kBrandQuintar = 3,
   kBrandSelvane = 4,
   kBrandSpecialPlain = 5,  // Brava or Velox, special model, no "X"

@@ -158,8 +158,7 @@ Next KernelChecks() {
     // processor change.
     if (!GetCapabilities(&capsBefore)) return EndWith(ES_RULE_READ);
   }
-  if (!SendProcessorBrand(kBrandMessageKind, gBoot.brandCode, 0))
-    return EndWith(ES_BRAND_REFUSED);
+  if (!SendProcessorBrand(kBrandMessageKind, gBoot.brandCode, 0)) return EndWith(ES_BRAND_REFUSED);
   uint32_t capsAfter = 0;
   if (!GetCapabilities(&capsAfter)) return EndWith(ES_RULE_READ);
 
@@ -309,6 +308,9 @@ Next Announce() {
 Next SelectionSteps() {
   if (!Selection()) return Next::kPostStage;
   if (gBoot.remoteRequested) {
+    // A request from the KTR data may come in a quiet boot: the connection's
+    // progress and keys need a console.
+    if (gBoot.remoteConnectionAvailable || gBoot.remoteAssistanceAvailable) MakeConsoleVisible();
     if (gBoot.remoteConnectionAvailable) {
       if (!RemoteConnectAtBoot(gBoot.ktr.remoteArgument)) {
         gBoot.errorState = ES_REMOTE_CONNECTION;

@@ -13,14 +13,14 @@ constexpr uint32_t kBootMessageSize = 200;
 struct BootFlowState {
   ParameterFrame frame;  // copy made at entry; every later step reads it
   uint32_t frameAddress;
-  KtrData ktr;           // copy of the KTR data block
-  SyncData sync;         // the flow's copy of the sync data
+  KtrData ktr;    // copy of the KTR data block
+  SyncData sync;  // the flow's copy of the sync data
   uint16_t continueState;
   uint16_t errorState;
-  bool quiet;            // informative lines are not printed
-  bool bannerShown;      // the console was opened with the banner
+  bool quiet;        // informative lines are not printed
+  bool bannerShown;  // the console was opened with the banner
   uint32_t firmwareStatus;
-  uint8_t brandCode;     // the processor brand told to the kernel
+  uint8_t brandCode;  // the processor brand told to the kernel
   // Requests.
   bool setupRequested;
   bool choiceRequested;
@@ -33,7 +33,7 @@ struct BootFlowState {
   bool lumora;
   bool dravik;
   bool sorvani;
-  uint32_t featureRuleWord;  // firmware rule 0x1D
+  uint32_t featureRuleWord;     // firmware rule 0x1D
   uint16_t firmwareVersion[4];  // major, minor, hotfix, build
   bool xcResetRequested;        // the XC reset flag
   bool skipPostStage;

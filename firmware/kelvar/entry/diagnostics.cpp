@@ -68,8 +68,9 @@ void ShowDiagnostics(const ParameterFrame* frame, uint32_t states) {
   CopyFromFlat(frame->syncDataAddress, &sync, sizeof sync);
   CopyFromFlat(frame->ktrDataAddress, &ktr, sizeof ktr);
 
-  Print("Kelvar Parameter Frame Pointer\t%8X\t",
-        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(frame) & 0xFFFF));
+  // The frame copy's address as the image knows it (its offset), so the line
+  // reads the same whichever way the image is run.
+  Print("Kelvar Parameter Frame Pointer\t%8X\t", ImageOffsetOf(frame) & 0xFFFF);
   DumpBytes(frame, sizeof *frame);
   Print("XC-BIOS Sync Data Pointer\t%4X%4X\t", High(frame->syncDataAddress),
         Low(frame->syncDataAddress));
@@ -80,7 +81,8 @@ void ShowDiagnostics(const ParameterFrame* frame, uint32_t states) {
 
   const uint32_t status = PciReadDword(kDefaultCorvexDevice, kCorvexFirmwareStatus);
   Print("HFS\t(B0D16F0R40)\t: %4X%4X\t", High(status), Low(status));
-  Print("GEN_PMCON_3(B0D31F0RA4) : %4X\n", Low(PciReadDword(PciAddress(0, 0x1F, 0), kLpcPowerConfig)));
+  Print("GEN_PMCON_3(B0D31F0RA4) : %4X\n",
+        Low(PciReadDword(PciAddress(0, 0x1F, 0), kLpcPowerConfig)));
   Print("PM1_STS\t(00001000)\t: %4X\t", Low(ReadFlat32(kPm1Status)));
   const uint32_t control = ReadFlat32(kPm1Control);
   Print("\tPM1_CNT\t(00001000 + 4h)\t: %4X%4X\t\n", High(control), Low(control));

@@ -35,7 +35,8 @@ bool SpecialModel(uint32_t signature) {
 }  // namespace
 
 uint8_t ClassifyProcessor(const char* brand, uint32_t signature) {
-  const bool mainstream = Contains(brand, "Tarel(R) Brava(TM)") || Contains(brand, "Tarel(R) Velox(R)");
+  const bool mainstream =
+      Contains(brand, "Tarel(R) Brava(TM)") || Contains(brand, "Tarel(R) Velox(R)");
   if (mainstream) {
     if (!SpecialModel(signature)) return kBrandMainstream;
     return Contains(brand, "X") ? kBrandSpecialX : kBrandSpecialPlain;

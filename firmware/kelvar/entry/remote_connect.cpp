@@ -68,8 +68,7 @@ bool RemoteConnectAtBoot(uint8_t timeout) {
         break;
       }
       if (status.location == kLocationDetecting) {
-        Report(
-            "#C0fNetwork configuration detection failed - proceeding with the boot process\n");
+        Report("#C0fNetwork configuration detection failed - proceeding with the boot process\n");
         break;
       }
     }

@@ -35,4 +35,8 @@ void CopyToFlat(const void* source, uint32_t flatDestination, uint16_t count) {
 uint32_t ReadFlat32(uint32_t flatAddress) { return port::FlatRead32(flatAddress); }
 void WriteFlat32(uint32_t flatAddress, uint32_t value) { port::FlatWrite32(flatAddress, value); }
 
+uint32_t ImageOffsetOf(const void* object) {
+  return port::ImageOffset(object);
+}
+
 }  // namespace kelvar

@@ -12,4 +12,8 @@ void CopyToFlat(const void* source, uint32_t flatDestination, uint16_t count);
 uint32_t ReadFlat32(uint32_t flatAddress);
 void WriteFlat32(uint32_t flatAddress, uint32_t value);
 
+// The offset of an object of the image from the image's start, as the
+// image's own addresses are (the image is linked at 0).
+uint32_t ImageOffsetOf(const void* object);
+
 }  // namespace kelvar

@@ -50,6 +50,12 @@ struct CpuidRegs {
 };
 CpuidRegs Cpuid(uint32_t leaf, uint32_t subleaf = 0);
 
+// Where an object of the image lies as an offset from the image's start:
+// on the target the address itself (the image is linked at 0 and its
+// segments are based at the load address); on the host the machine says
+// where the object stands in the real image, so both print the same.
+uint32_t ImageOffset(const void* object);
+
 // Stops the machine for good (used where the boot must not go on).
 [[noreturn]] void Halt();
 

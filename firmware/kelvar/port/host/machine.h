@@ -23,6 +23,11 @@ class Machine {
   virtual void Write8(uint32_t address, uint8_t value) = 0;
   virtual void Write32(uint32_t address, uint32_t value) = 0;
   virtual CpuidRegs Cpuid(uint32_t leaf, uint32_t subleaf) = 0;
+  // The offset `object` of the firmware has in the real image; a machine
+  // that does not know gives the low 32 bits of its host address.
+  virtual uint32_t ImageOffset(const void* object) {
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(object));
+  }
   // Must not return: the board ends the run (it throws).
   [[noreturn]] virtual void Halt() = 0;
 };

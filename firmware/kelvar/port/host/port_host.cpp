@@ -32,6 +32,7 @@ uint32_t FlatRead32(uint32_t address) { return host::M().Read32(address); }
 void FlatWrite8(uint32_t address, uint8_t value) { host::M().Write8(address, value); }
 void FlatWrite32(uint32_t address, uint32_t value) { host::M().Write32(address, value); }
 CpuidRegs Cpuid(uint32_t leaf, uint32_t subleaf) { return host::M().Cpuid(leaf, subleaf); }
+uint32_t ImageOffset(const void* object) { return host::M().ImageOffset(object); }
 void Halt() {
   host::M().Halt();
   __builtin_unreachable();  // the machine throws rather than returns

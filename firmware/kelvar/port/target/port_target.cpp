@@ -70,6 +70,10 @@ CpuidRegs Cpuid(uint32_t leaf, uint32_t subleaf) {
   return r;
 }
 
+uint32_t ImageOffset(const void* object) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(object));
+}
+
 void Halt() {
   for (;;) asm volatile("cli\n\thlt");
 }
