@@ -176,7 +176,10 @@ void DrawEdit(EditControl* control, bool active) {
     }
     ShowCursor();
     DrawField(page, field, kActiveFieldAttribute);
-    const uint32_t length = Length(field->text);
+    // The highlight covers typed characters inside the field, never more.
+    uint32_t length = Length(field->text);
+    if (field->width >= 0 && length > static_cast<uint32_t>(field->width))
+      length = static_cast<uint32_t>(field->width);
     const uint32_t start = static_cast<uint32_t>(control->highlightStart);
     if (control->highlightLength > 0 && start < length) {
       uint32_t count = static_cast<uint32_t>(control->highlightLength);
