@@ -2,10 +2,89 @@
 
 #include <cctype>
 #include <stdexcept>
+#include <vector>
 
 namespace sim::xcelon {
 
 using nlohmann::json;
+
+namespace {
+
+// The path of the value being parsed, kept from the parser's events: a key
+// names the member that follows it, and an array counts its elements.
+class JsonPath {
+ public:
+  void Event(json::parse_event_t event, const json& parsed) {
+    using E = json::parse_event_t;
+    switch (event) {
+      case E::object_start:
+        frames_.push_back({false, "", 0});
+        break;
+      case E::array_start:
+        frames_.push_back({true, "", 0});
+        break;
+      case E::key:
+        if (!frames_.empty() && parsed.is_string()) frames_.back().key = parsed.get<std::string>();
+        break;
+      case E::object_end:
+      case E::array_end:
+        if (!frames_.empty()) frames_.pop_back();
+        Next();
+        break;
+      case E::value:
+        Next();
+        break;
+    }
+  }
+  std::string Text() const {
+    std::string out;
+    for (const Frame& f : frames_) {
+      if (f.array) {
+        out += "[" + std::to_string(f.index) + "]";
+      } else if (!f.key.empty()) {
+        out += (out.empty() ? "" : ".") + f.key;
+      }
+    }
+    return out.empty() ? "scenario" : out;
+  }
+
+ private:
+  struct Frame {
+    bool array;
+    std::string key;  // the member being read
+    size_t index;     // the element being read
+  };
+  // A value of the innermost array is complete: the next element follows.
+  void Next() {
+    if (!frames_.empty() && frames_.back().array) ++frames_.back().index;
+  }
+  std::vector<Frame> frames_;
+};
+
+}  // namespace
+
+json ParseJsonDocument(const std::string& text, const std::string& source) {
+  JsonPath path;
+  const json::parser_callback_t track = [&path](int, json::parse_event_t event, json& parsed) {
+    path.Event(event, parsed);
+    return true;
+  };
+  try {
+    return json::parse(text, track, true, /*ignore_comments=*/true);
+  } catch (const json::parse_error& e) {
+    throw std::runtime_error(source + ": not valid JSON: " + e.what());
+  } catch (const json::exception& e) {
+    // The lexer reads "1e400" as a number and the parser then refuses it
+    // (out_of_range 406); whatever else the library refuses is named alike.
+    const std::string what = e.what();
+    const size_t quote = what.find('\'');
+    const std::string number =
+        quote == std::string::npos ? "" : what.substr(quote, what.rfind('\'') - quote + 1);
+    throw std::runtime_error(
+        source + ": " + path.Text() + ": " +
+        (e.id == 406 ? "the number " + number + " is too large" : std::string(what)));
+  }
+}
 
 void FieldReader::Fail(const std::string& where, const std::string& why) const {
   throw std::runtime_error(prefix_ + where + ": " + why);

@@ -13,6 +13,12 @@
 
 namespace sim::xcelon {
 
+// Parses a JSON document (comments allowed). Every fault becomes a
+// std::runtime_error that names `source`: a syntax error with its place, and
+// a number too large to read (beyond a double) with the path of its field
+// ("kernel.rules.0x6.value"), as every other error of the file does.
+nlohmann::json ParseJsonDocument(const std::string& text, const std::string& source);
+
 class FieldReader {
  public:
   // `prefix` goes in front of every field path of an error ("file.json: ",

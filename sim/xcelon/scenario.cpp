@@ -20,11 +20,17 @@ namespace {
 
 using nlohmann::json;
 
+// `value` little-endian in `size` bytes; bytes beyond the eighth are zero.
 Bytes Le(uint64_t value, size_t size) {
-  Bytes b(size);
-  for (size_t i = 0; i < size; ++i)
+  Bytes b(size, 0);
+  for (size_t i = 0; i < size && i < sizeof value; ++i)
     b[i] = static_cast<uint8_t>(value >> (8 * i));
   return b;
+}
+
+// The largest value that `size` bytes hold.
+uint64_t MaxFor(size_t size) {
+  return size >= sizeof(uint64_t) ? ~0ull : (1ull << (8 * size)) - 1;
 }
 
 RuleSpec Rule(uint64_t value, size_t size, bool writable = false, uint8_t attribute = 0) {
@@ -88,7 +94,7 @@ void ReadRule(const Reader& r, const json& j, const std::string& where, RuleSpec
   if (!j.is_object()) {
     // A bare number keeps the rule's size (four bytes for a new rule).
     const size_t size = rule.data.empty() ? 4 : rule.data.size();
-    rule.data = Le(r.Number(j, where, size >= 8 ? ~0ull : (1ull << (8 * size)) - 1), size);
+    rule.data = Le(r.Number(j, where, MaxFor(size)), size);
     return;
   }
   r.Keys(j, where, {"value", "size", "bytes", "attribute", "writable", "changes"});
@@ -98,7 +104,9 @@ void ReadRule(const Reader& r, const json& j, const std::string& where, RuleSpec
     rule.data = r.HexBytes(j["bytes"], where + ".bytes");
     if (rule.data.size() > 255) r.Fail(where + ".bytes", "a rule holds at most 255 bytes");
   } else if (j.contains("value")) {
-    rule.data = Le(r.Number(j["value"], where + ".value", ~0ull), size);
+    // A value must fit the rule's size; a rule longer than eight bytes takes
+    // it zero-extended.
+    rule.data = Le(r.Number(j["value"], where + ".value", MaxFor(size)), size);
   } else {
     rule.data.resize(size);
   }
@@ -206,12 +214,7 @@ Scenario DefaultScenario() {
 
 Scenario ParseScenario(const std::string& text, const std::string& source) {
   Reader r(source);
-  json j;
-  try {
-    j = json::parse(text, nullptr, true, /*ignore_comments=*/true);
-  } catch (const json::parse_error& e) {
-    throw std::runtime_error(source + ": not valid JSON: " + e.what());
-  }
+  const json j = ParseJsonDocument(text, source);
   Scenario s = DefaultScenario();
   r.Keys(j, "scenario",
          {"name", "description", "pci", "status", "mailbox", "bus", "kernel", "faults",

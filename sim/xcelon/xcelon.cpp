@@ -84,7 +84,7 @@ Xcelon::Xcelon(Board& board, const Scenario& scenario)
   for (const auto& [id, rule] : s_.rules) {
     for (const RuleChange& change : rule.changes) {
       std::weak_ptr<bool> alive = alive_;
-      board_.clock.At(Ms(change.atMs), [this, alive, id, data = change.data] {
+      board_.clock.At(Ms(change.atMs), [this, alive, id = id, data = change.data] {
         if (alive.expired()) return;
         rules_[id].data = data;
         Event("rule " + std::to_string(id) + " changes");

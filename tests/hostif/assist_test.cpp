@@ -225,6 +225,58 @@ TEST_F(ProviderListTest, CurrentProviderAndPasscodeLookUp) {
   EXPECT_EQ(status, 16u);
 }
 
+// The single-provider replies cut to a given payload length: one that ends
+// where a field would start leaves that field and the ones after it empty
+// (the minimum lengths, 14 and 8, pass); one that ends inside a field fails.
+TEST_F(ProviderListTest, ShortProviderRepliesLeaveTheMissingFieldsEmpty) {
+  struct Case {
+    const char* name;
+    uint32_t command;
+    int32_t length;
+    bool succeeds;
+    uint8_t id;      // identifier byte 0 after the call
+    uint32_t value;  // the value output after the call
+  };
+  static FixedText code{4, "8642"};
+  for (const Case& c : {
+           Case{"current, minimum", 0x0900000A, 14, true, 0x66, 3},
+           Case{"current, up to the texts", 0x0900000A, 24, true, 0x66, 3},
+           Case{"current, inside a text length", 0x0900000A, 25, false, 0x66, 0},
+           Case{"passcode, minimum", 0x09000015, 8, true, 0, 1},
+           Case{"passcode, inside the identifier", 0x09000015, 20, false, 0x66, 0},
+           Case{"passcode, up to the texts", 0x09000015, 24, true, 2, 1},
+       }) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    app = sim::xcelon::ManagementApp();
+    app.State().providers.clear();
+    Providers(2);
+    app.State().providers[1].passcode = "8642";
+    app.State().currentProvider = 1;
+    app.State().currentProviderValue = 3;
+    Override(c.command).withData = true;
+    Override(c.command).replyLength = c.length;
+    Open();
+    ProviderRecord p;
+    std::memset(&p, 0x66, sizeof p);
+    uint32_t value = 0, status = 0xFFFF;
+    const bool ok = c.command == 0x0900000A ? GetCurrentServiceProvider(&value, &p, &status)
+                                            : GetProviderForPasscode(&code, &value, &p, &status);
+    ASSERT_EQ(ok, c.succeeds);
+    EXPECT_EQ(+p.id[0], c.id);
+    EXPECT_EQ(value, c.value);
+    if (!ok) {
+      EXPECT_EQ(+p.name.length, 0x6666) << "a failed reply leaves the record alone";
+      continue;
+    }
+    for (const FixedText* t : {&p.name, &p.phone, &p.third}) {
+      EXPECT_EQ(+t->length, 0);
+      EXPECT_EQ(Area(*t, 80), std::string(80, '\0'));
+    }
+  }
+}
+
 TEST_F(AssistTest, EnvironmentsAreCutTo11AndNamesStayTerminated) {
   app.State().environments.clear();
   for (uint32_t i = 1; i <= 15; ++i)
@@ -302,7 +354,7 @@ TEST_F(AssistTest, StatusesBecomeCheckpoints) {
            Case{"network 2", 0x09000000, 2, check, {2}},
            Case{"session echo", 0x09000005, 0, session, {}, 0x09000005},
            Case{"list too short", 0x0900000E, 0, list, {}, -1, 7},
-           Case{"current text beyond the reply", 0x0900000A, 0, current, {}, -1, 26},
+           Case{"current reply ending inside a text", 0x0900000A, 0, current, {}, -1, 25},
        }) {
     SCOPED_TRACE(c.name);
     TearDown();

@@ -64,6 +64,58 @@ TEST_F(ClientsTest, OtherBusVersionIsStoppedAndFails) {
   EXPECT_EQ(BusCommands(), (std::vector<uint8_t>{1, 2}));
 }
 
+// A bus reply shorter than the fields read from it fails the connection,
+// even when the bytes an earlier exchange left behind it would complete it:
+// the request's own version bytes, a cleared map, an identifier read before.
+// The coprocessor's reply to one step is dropped and a short one comes in its
+// place while the host waits for it (after 1 s, well inside the 5 s wait).
+struct ShortBusReply {
+  const char* name;
+  uint8_t command;
+  Bytes reply;
+};
+
+class ShortBusReplyTest : public ClientsTest,
+                          public ::testing::WithParamInterface<ShortBusReply> {};
+
+const Bytes kHostIfId(sim::xcelon::kHostIfClientId.begin(), sim::xcelon::kHostIfClientId.end());
+
+Bytes PartOfTheMap() {
+  Bytes map(32, 0);
+  map[0] = 0x84;
+  map[4 + 0x20 / 8] = 1;
+  return map;
+}
+
+Bytes PartOfTheIdentifier() {
+  Bytes reply{0x85, 0x20, 0, 0};
+  reply.insert(reply.end(), kHostIfId.begin(), kHostIfId.begin() + 12);
+  return reply;
+}
+
+TEST_P(ShortBusReplyTest, FailsTheConnection) {
+  scenario.clients = {{0x20, sim::xcelon::kHostIfClientId}};
+  sim::xcelon::FaultSpec fault;
+  fault.on = "bus";
+  fault.command = GetParam().command;
+  fault.drop = true;
+  fault.delayMs = 2000;  // what follows the dropped reply (the credit after a connect) comes later
+  scenario.faults = {fault};
+  Start();
+  std::copy(kHostIfId.begin(), kHostIfId.end(), MessageBuffer + 40);  // an earlier properties reply
+  xc->Send(0, 0, GetParam().reply, 1000);
+  EXPECT_FALSE(kelvar::ConnectClient(0));
+  EXPECT_EQ(kelvar::gMailbox.connection[0], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ShortBusReplyTest,
+    ::testing::Values(ShortBusReply{"HostVersionWithoutItsMajor", 1, {0x81, 0, 0}},
+                      ShortBusReply{"EnumerationWithPartOfTheMap", 4, PartOfTheMap()},
+                      ShortBusReply{"PropertiesWithPartOfTheIdentifier", 5, PartOfTheIdentifier()},
+                      ShortBusReply{"ConnectWithoutItsStatus", 6, {0x86, 0x20, 1}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ClientsTest, DisconnectingAnUnconnectedSlotSendsNothing) {
   Start();
   EXPECT_TRUE(kelvar::DisconnectClient(0));

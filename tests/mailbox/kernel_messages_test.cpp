@@ -164,6 +164,72 @@ TEST_F(KernelTest, ReplyWithAnotherCommandOrResultFailsAndLeavesTheOutputAlone) 
   EXPECT_EQ(caps, 0xBBBBu);
 }
 
+// A reply must carry every byte its fields are read from. The coprocessor's
+// own reply is dropped and a hand-made one queued in its place; the buffer is
+// filled first, as an earlier exchange would have left it. One byte short of
+// the layout fails and leaves the output alone; the layout itself passes.
+TEST_F(KernelTest, ReplyShorterThanItsLayoutFails) {
+  struct Case {
+    const char* name;
+    uint8_t group, command;
+    size_t layout;                     // reply bytes the message reads
+    std::function<void(Bytes&)> fill;  // fields of the reply that matter
+    std::function<bool()> call;
+  };
+  static uint32_t u32;
+  static uint8_t u8, out[80];
+  static kelvar::FirmwareVersion fw;
+  static const kelvar::PasswordRecord pw{8, "P@ssw0rd"};
+  static const uint8_t id[16] = {1};
+  auto none = [](Bytes&) {};
+  const std::vector<Case> cases = {
+      {"GetKernelVersion", 0xFF, 0x01, 8, none, [] { return kelvar::GetKernelVersion(&u32); }},
+      {"GetFirmwareVersion", 0xFF, 0x02, 20, none, [] { return kelvar::GetFirmwareVersion(&fw); }},
+      {"SendProcessorBrand", 0xFF, 0x07, 4, none,
+       [] { return kelvar::SendProcessorBrand(1, 3, 0); }},
+      {"RequestUnconfigure", 0xFF, 0x0D, 4, none, [] { return kelvar::RequestUnconfigure(); }},
+      {"GetUnconfigureState", 0xFF, 0x0E, 4, none, [] { return kelvar::GetUnconfigureState(&u8); }},
+      {"GetRule with its data", 0x03, 0x02, 13, [](Bytes& r) { r[8] = 4; },
+       [] { return kelvar::GetRule(0, out, 4); }},
+      {"GetRule without its length byte", 0x03, 0x02, 9, none,
+       [] { return kelvar::GetRule(0, out, 4); }},
+      {"SetRule", 0x03, 0x03, 4, none, [] { return kelvar::SetRule29(1); }},
+      {"GetRuleAttribute", 0x03, 0x05, 9, none,
+       [] { return kelvar::GetRuleAttribute(0x30002, &u8); }},
+      {"VerifyPasswordMessage", 0x02, 0x02, 12, none,
+       [] { return kelvar::VerifyPasswordMessage(&pw); }},
+      {"SetPasswordMessage", 0x02, 0x01, 4, none,
+       [] { return kelvar::SetPasswordMessage(&pw, &pw); }},
+      {"ListPowerPackages", 0x01, 0x09, 24, [](Bytes& r) { r[4] = 1; },
+       [] { return kelvar::ListPowerPackages(out, sizeof out); }},
+      {"SetPowerPackage", 0x01, 0x0A, 4, none, [] { return kelvar::SetPowerPackage(id); }},
+      {"GetPowerPackageInfo", 0x01, 0x0B, 68, none,
+       [] { return kelvar::GetPowerPackageInfo(id, out); }},
+      {"GetActivePowerPackage", 0x01, 0x0C, 20, none,
+       [] { return kelvar::GetActivePowerPackage(out); }},
+  };
+  for (const Case& c : cases)
+    Fault(c.group, c.command).drop = true, scenario.faults.back().times = 0;
+  Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (size_t length : {c.layout - 1, c.layout}) {
+      Bytes reply(length, 0);
+      reply[0] = c.group;
+      reply[1] = static_cast<uint8_t>(c.command | 0x80);
+      c.fill(reply);
+      xc->Send(7, 0, reply);
+      std::memset(kelvar::MessageBuffer, 0xA5, 256);
+      std::memset(out, 0x5A, sizeof out);
+      u32 = 0x5A5A5A5A;
+      const bool ok = c.call();
+      EXPECT_EQ(ok, length == c.layout) << length << " bytes";
+      if (!ok) EXPECT_EQ(out[0], 0x5A) << "output written from a failed reply";
+      if (!ok) EXPECT_EQ(u32, 0x5A5A5A5Au) << "output written from a failed reply";
+    }
+  }
+}
+
 TEST_F(KernelTest, GarbageFragmentBeforeTheReplyIsTakenAsTheReply) {
   Fault(0xFF, 0x01).garbage = true;
   Start();

@@ -223,9 +223,9 @@ TEST_F(EditTest, DisabledAndDrawOnlyFieldsAreOnlyDrawn) {
   EXPECT_TRUE(board.keyboard.Empty());
 }
 
-// "#Cxy" typed into a field reads as a colour code and takes no column, so
-// the visible positions alone would let the bytes grow past the buffer: each
-// round makes one more code at the start and then types at the end.
+// Typing "#Cxy" at the start again and again and then a character at the end
+// never makes a text longer than its field (read as colour codes, such runs
+// would take no column and let the bytes grow past the buffer).
 struct ColourCodeCase {
   const char* name;
   uint32_t type;
@@ -272,7 +272,7 @@ struct PositionCase {
 
 class TextPositionTest : public ::testing::TestWithParam<PositionCase> {};
 
-TEST_P(TextPositionTest, CountsVisibleCharacters) {
+TEST_P(TextPositionTest, EveryCharacterIsOnePosition) {
   const PositionCase& c = GetParam();
   char buffer[32] = {};
   std::strcpy(buffer, c.text);
@@ -287,15 +287,37 @@ TEST_P(TextPositionTest, CountsVisibleCharacters) {
 INSTANTIATE_TEST_SUITE_P(
     Positions, TextPositionTest,
     ::testing::Values(PositionCase{"abc", false, 1, 0, "ac"},
-                      PositionCase{"#C1fabc", false, 0, 0, "#C1fbc"},
-                      PositionCase{"a#C0cbc", false, 1, 0, "a#C0cc"},
-                      PositionCase{"abc", false, 3, 0, "abc"},  // past the end: nothing
+                      PositionCase{"#C1fabc", false, 0, 0, "C1fabc"},  // typed, not a code
+                      PositionCase{"abc", false, 3, 0, "abc"},         // past the end: nothing
                       PositionCase{"abc", true, 1, 'X', "aXc"},
-                      PositionCase{"a#C0cbc", true, 1, 'X', "a#C0cXc"},
+                      PositionCase{"a#C0cbc", true, 4, 'X', "a#C0Xbc"},
                       PositionCase{"ab", true, 2, 'x', "abx"},  // at the end the text grows
                       PositionCase{"", true, 0, 'x', "x"},
-                      // beyond the end: blanks up to the position, no hole in the text
-                      PositionCase{"ab", true, 4, 'x', "ab  x"}));
+                      // beyond the end: appended, the text ends after it
+                      PositionCase{"ab", true, 4, 'x', "abx"}));
+
+// Typed text is kept exactly as typed, "#C" and all, in the hidden text of a
+// password (one star per character) and in a plain field, and the field shows
+// it as typed: no colour code is read from it.
+TEST_F(EditTest, TypedMarkUpIsKeptAndShownAsTyped) {
+  Script({"ab#Cdefg", KEY_ENTER});
+  EXPECT_EQ(PromptInput(INPUT_PASSWORD, "#C0fTarel(R) XC Password\n", 0), KEY_ENTER);
+  EXPECT_STREQ(gPasswordText.text, "ab#Cdefg");
+  EXPECT_STREQ(gSharedText.text, "********");
+
+  Script({"x#C1fy", KEY_LEFT, KEY_LEFT, KEY_BACKSPACE, KEY_ENTER});
+  EXPECT_EQ(PromptInput(INPUT_HASH_NAME, "#C0fEnter Hash Name\n", 0), KEY_ENTER);
+  EXPECT_STREQ(gSharedText.text, "x#Cfy");
+  EXPECT_EQ(ShownText(20, 24, 6), "x#Cfy ");
+  EXPECT_EQ(ShownAttr(20, 26), 0x7F) << "the field's own colours, no code read";
+
+  gSharedText.text[0] = '\0';
+  ShowSampleMenuScreen();
+  Script({"#C4e#C"});
+  RunUntilWaiting([] { PromptInput(INPUT_HASH_NAME, "#C0fEnter Hash Name\n", 0); });
+  EXPECT_EQ(ShownText(20, 24, 7), "#C4e#C ");
+  EXPECT_EQ(ShownAttr(20, 28), kActiveFieldAttribute);
+}
 
 // The certificate hash field with M = 79 (hash kind 2).
 class LongTextTest : public EditTest {

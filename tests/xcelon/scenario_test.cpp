@@ -54,6 +54,17 @@ TEST(ScenarioTest, FieldsOverTheHealthyDefaults) {
   EXPECT_TRUE(s.faults[0].garbage);
 }
 
+// A rule longer than eight bytes holds its value zero-extended; a value must
+// fit the rule's size.
+TEST(ScenarioTest, RuleValueFillsItsSizeLittleEndian) {
+  const Scenario s = ParseScenario(R"({"kernel": {"rules": {
+    "0x40000": {"value": "0x0807060504030201", "size": 12},
+    "0x40001": {"value": 258, "size": 2}}}})",
+                                   "t");
+  EXPECT_EQ(s.rules.at(0x40000).data, (sim::xcelon::Bytes{1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0, 0}));
+  EXPECT_EQ(s.rules.at(0x40001).data, (sim::xcelon::Bytes{2, 1}));
+}
+
 TEST(ScenarioTest, ApplicationSectionSetsTheManageabilityStore) {
   const Scenario s = ParseScenario(
       R"({"application": {"interfaceVersion": [2, 1], "provisioning": {"state": 2}}})", "t");
@@ -90,6 +101,16 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{R"({"faults": [{"on": "kernal"}]})", "faults[0].on"},
                       BadCase{R"({"pci": {"memoryBase": "0xFED10004"}})", "pci.memoryBase"},
                       BadCase{R"({"application": {"network": {"dhcp": "maybe"}}})",
-                              "x.json: application.network.dhcp"}));
+                              "x.json: application.network.dhcp"},
+                      BadCase{R"({"kernel": {"rules": {"0x6": {"value": 256, "size": 1}}}})",
+                              "x.json: kernel.rules.0x6.value: 256 is larger than 255"},
+                      // Numbers beyond a double, wherever they stand.
+                      BadCase{R"({"kernel": {"rules": {"0x6": {"value": 1e400}}}})",
+                              "x.json: kernel.rules.0x6.value: the number '1e400' is too large"},
+                      BadCase{R"({"faults": [{}, {"on": "bus", "delayMs": -1e999}]})",
+                              "x.json: faults[1].delayMs: the number '-1e999' is too large"},
+                      BadCase{R"({"bus": {"clients": [[1, 2], 3, 9e9999]}})",
+                              "x.json: bus.clients[2]: the number"},
+                      BadCase{"1e400", "x.json: scenario: the number"}));
 
 }  // namespace

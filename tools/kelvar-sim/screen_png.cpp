@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "tools/kelvar-sim/console_font.h"
+#include "tools/kelvar-sim/cp437.h"
 #include "tools/kelvar-sim/vga_palette.h"
 
 namespace tool {
@@ -36,7 +36,7 @@ std::vector<uint8_t> Pixels(const sim::TextPage& page) {
   for (int row = 0; row < sim::kRows; ++row) {
     for (int column = 0; column < sim::kColumns; ++column) {
       const sim::Cell& cell = page.At(row, column);
-      const Glyph glyph = VgaGlyph(cell.ch);
+      const Glyph& glyph = VgaGlyph(cell.ch);
       const Rgb fg = kVgaPalette[cell.attr & 0x0F];
       const Rgb bg = kVgaPalette[cell.attr >> 4];
       const bool lineDrawing = cell.ch >= 0xC0 && cell.ch <= 0xDF;

@@ -1,6 +1,6 @@
 // Draws a text page as a VGA text-mode screen would show it: 720 x 400 pixels
-// (80 x 25 cells of 9 x 16), the 16-colour text palette, code page 437 glyphs
-// from an 8x16 console font of the machine (console-setup's VGA fonts).
+// (80 x 25 cells of 9 x 16), the 16-colour text palette, the code page 437
+// glyphs of the VGA font.
 #pragma once
 
 #include <string>

@@ -90,6 +90,32 @@ void ProviderTexts(WireReader& r, ProviderRecord* provider) {
   TakeText(r, provider ? &provider->third : nullptr);
 }
 
+// A field that a reply of the command's minimum length does not reach: when
+// the reply ends exactly where the field would start, the field is absent
+// and taken as empty. A reply that ends inside a field is still malformed.
+bool Absent(const WireReader& r) {
+  return r.ok && r.at >= r.end;
+}
+
+void ClearText(FixedText* text) {
+  text->length = 0;
+  FillBytes(text->text, 0, kAssistTextArea);
+}
+
+// The three texts of a single provider reply, each one empty when the reply
+// ends before it.
+void TrailingProviderTexts(WireReader& r, ProviderRecord* provider) {
+  FixedText* texts[] = {provider ? &provider->name : nullptr, provider ? &provider->phone : nullptr,
+                        provider ? &provider->third : nullptr};
+  for (FixedText* text : texts) {
+    if (Absent(r)) {
+      if (text) ClearText(text);
+    } else {
+      TakeText(r, text);
+    }
+  }
+}
+
 // The reply of GetDataForConnV2 from reply offset 4, into `d` (null: check).
 void WalkConnectionData(WireReader& r, AssistanceConnectionData* d) {
   TakeRaw(r, d ? d->firstId : nullptr, kAssistIdSize);
@@ -205,12 +231,14 @@ bool GetCurrentServiceProvider(uint32_t* value, ProviderRecord* provider, uint32
   static constexpr StatusCheckpoint kReport[] = {{1, 1}, {2057, 2058}};
   Checkpoint(0xB060);
   if (!Exchange(0x0900000A, 0, 14, kReport, status)) return false;
+  // The minimum reply (14) carries the value and part of the 16 bytes that
+  // are not taken; the texts at 24 follow only in a longer reply.
   WireReader check = StartWalk(24);
-  ProviderTexts(check, nullptr);
+  TrailingProviderTexts(check, nullptr);
   if (!check.ok) return Malformed(status);
   *value = GetLe32(ReplyPayload() + 4);
   WireReader r = StartWalk(24);
-  ProviderTexts(r, provider);
+  TrailingProviderTexts(r, provider);
   return Succeeded();
 }
 
@@ -305,14 +333,20 @@ bool GetProviderForPasscode(const FixedText* passcode, uint32_t* value, Provider
   Checkpoint(0xB065);
   CopyBytes(RequestPayload(), passcode, sizeof(FixedText));
   if (!Exchange(0x09000015, sizeof(FixedText), 8, kReport, status)) return false;
+  // The minimum reply (8) is the status and the value alone: no provider
+  // is named, and the record is left with an empty identifier and texts.
   WireReader check = StartWalk(8);
-  TakeRaw(check, nullptr, kAssistIdSize);
-  ProviderTexts(check, nullptr);
+  const bool named = !Absent(check);
+  if (named) TakeRaw(check, nullptr, kAssistIdSize);
+  TrailingProviderTexts(check, nullptr);
   if (!check.ok) return Malformed(status);
   *value = GetLe32(ReplyPayload() + 4);
-  CopyBytes(provider->id, ReplyPayload() + 8, kAssistIdSize);
-  WireReader r = StartWalk(24);
-  ProviderTexts(r, provider);
+  if (named)
+    CopyBytes(provider->id, ReplyPayload() + 8, kAssistIdSize);
+  else
+    FillBytes(provider->id, 0, kAssistIdSize);
+  WireReader r = StartWalk(named ? 24 : 8);
+  TrailingProviderTexts(r, provider);
   return Succeeded();
 }
 

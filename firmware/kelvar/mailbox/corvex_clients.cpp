@@ -21,6 +21,12 @@ constexpr uint16_t kMapOffset = 4;
 constexpr uint16_t kMapReplyLength = 36;    // header and the 256-bit address map
 constexpr uint16_t kPropertiesOffset = 36;  // behind the map
 constexpr uint16_t kPropertiesLength = 28;
+// Shortest replies whose fields are read: a bus header (command, and the
+// version or status in bytes 2-3), the header and the whole address map, the
+// header and the client identifier. A shorter reply is a failed exchange: the
+// buffer past it holds an earlier message's bytes.
+constexpr uint16_t kBusHeaderLength = 4;
+constexpr uint16_t kPropertiesReplyMinimum = 20;
 constexpr uint32_t kCreditRetryMs = 50;
 
 void PutBusMessage(uint8_t* at, uint8_t command, uint8_t b1, uint8_t b2, uint8_t b3) {
@@ -31,9 +37,9 @@ void PutBusMessage(uint8_t* at, uint8_t command, uint8_t b1, uint8_t b2, uint8_t
 }
 
 bool BusExchange(uint8_t expectedReply) {
-  uint16_t length = 4;
+  uint16_t length = kBusHeaderLength;
   return SendAndReceive(MessageBuffer, 4, kBusAddress, kBusAddress, &length) == kMbOk &&
-         MessageBuffer[0] == expectedReply;
+         length >= kBusHeaderLength && MessageBuffer[0] == expectedReply;
 }
 
 // Asks the client at `address` for its properties; true when it is `identifier`.
@@ -42,7 +48,7 @@ bool ClientMatches(uint8_t address, const uint8_t* identifier) {
   PutBusMessage(request, kBusClientProperties, address, 0, 0);
   if (SendMessage(request, 4, kBusAddress, kBusAddress) != kMbOk) return false;
   uint16_t length = kPropertiesLength;
-  if (ReceiveMessage(request, &length) != kMbOk) return false;
+  if (ReceiveMessage(request, &length) != kMbOk || length < kPropertiesReplyMinimum) return false;
   return request[0] == (kBusClientProperties | 0x80) && request[2] == 0 &&
          CompareBytes(request + 4, identifier, 16) == 0;
 }
@@ -66,7 +72,8 @@ bool ConnectClient(uint8_t slot) {
   PutBusMessage(MessageBuffer, kBusEnumerate, 0, 0, 0);
   if (SendMessage(MessageBuffer, 4, kBusAddress, kBusAddress) != kMbOk) return false;
   uint16_t length = kMapReplyLength;
-  if (ReceiveMessage(MessageBuffer, &length) != kMbOk || MessageBuffer[0] != (kBusEnumerate | 0x80))
+  if (ReceiveMessage(MessageBuffer, &length) != kMbOk || length < kMapReplyLength ||
+      MessageBuffer[0] != (kBusEnumerate | 0x80))
     return false;
 
   // The first address whose identifier is the slot's.

@@ -17,35 +17,48 @@ namespace {
 // The saved copy that Esc restores holds at most this many characters.
 constexpr uint32_t kSavedChars = 80;
 
-// Byte offset of visible position `position`, or of the NUL when the text is
-// shorter; *missing receives how many positions lie beyond the end.
-uint32_t OffsetOf(const char* text, uint32_t position, uint32_t* missing) {
-  uint32_t offset = 0;
-  uint32_t visible = 0;
-  while (text[offset] != '\0') {
-    if (text[offset] == '#' && text[offset + 1] == 'C' && text[offset + 2] != '\0' &&
-        text[offset + 3] != '\0') {
-      offset += 4;
-      continue;
-    }
-    if (visible == position) break;
-    ++visible;
-    ++offset;
-  }
-  if (missing != nullptr) *missing = position - visible;
-  return offset;
+// The field holds typed text, stored and shown exactly as typed: every byte
+// is one character in one column, and "#C" in it is two characters like any
+// others, never a colour code. (Read as mark-up, a typed "#Cde" would take no
+// column, so positions in the shown and the hidden text of a password would
+// part and the characters would land in the wrong places.)
+uint32_t Length(const char* text) {
+  return text != nullptr ? TextLength(text) : 0;
 }
 
 // Whether PutCharAt(position, text, ...) leaves the text at most `limit`
-// bytes long. Overwriting never lengthens it; writing at or past the end does.
+// characters long. Overwriting never lengthens it; writing at or past the end
+// adds one. (The cursor a caller passes to PromptInput may stand beyond the
+// field, so the cursor bound alone does not bound the text.)
 bool PutFits(const char* text, uint32_t position, uint32_t limit) {
-  uint32_t missing;
-  const uint32_t offset = OffsetOf(text, position, &missing);
-  return text[offset] != '\0' || offset + missing + 1 <= limit;
+  const uint32_t length = Length(text);
+  return position < length || length + 1 <= limit;
 }
 
-uint32_t Length(const char* text) {
-  return text != nullptr ? VisibleLength(text, nullptr) : 0;
+// Writes `count` characters of the field's text from column `column` in
+// `attribute`, with no mark-up read from them.
+void WriteTyped(uint8_t page, const Panel& field, int32_t column, const char* text, uint32_t count,
+                uint8_t attribute) {
+  SetCursor(page, static_cast<uint8_t>(field.row), static_cast<uint8_t>(field.column + column));
+  const uint8_t saved = gConsole.attribute;
+  gConsole.attribute = attribute;
+  WriteRun(page, text, count);
+  gConsole.attribute = saved;
+}
+
+// The field's rectangle in `attribute`, then its text on it as typed.
+void DrawField(uint8_t page, Panel* field, uint32_t attribute) {
+  const uint32_t own = field->fillAttribute;
+  const char* text = field->text;
+  field->fillAttribute = attribute;
+  field->text = nullptr;
+  DrawPanel(*field, page);
+  field->text = text;
+  field->fillAttribute = own;
+  const uint32_t length = Length(text);
+  const uint32_t width = field->width > 0 ? static_cast<uint32_t>(field->width) : 0;
+  WriteTyped(page, *field, 0, text, length < width ? length : width,
+             static_cast<uint8_t>(attribute));
 }
 
 bool IsMasked(const EditControl* control) {
@@ -80,24 +93,19 @@ void CopyBounded(char* destination, const char* source, uint32_t chars) {
 }  // namespace
 
 void DeleteCharAt(uint32_t position, char* text) {
-  uint32_t missing;
-  uint32_t offset = OffsetOf(text, position, &missing);
-  if (text[offset] == '\0') return;
-  for (; text[offset] != '\0'; ++offset)
+  if (position >= Length(text)) return;
+  for (uint32_t offset = position; text[offset] != '\0'; ++offset)
     text[offset] = text[offset + 1];
 }
 
 void PutCharAt(uint32_t position, char* text, char character) {
-  uint32_t missing;
-  uint32_t offset = OffsetOf(text, position, &missing);
-  if (text[offset] != '\0') {
-    text[offset] = character;
+  const uint32_t length = Length(text);
+  if (position < length) {
+    text[position] = character;
     return;
   }
-  for (; missing > 0; --missing)
-    text[offset++] = ' ';
-  text[offset] = character;
-  text[offset + 1] = '\0';
+  text[length] = character;
+  text[length + 1] = '\0';
 }
 
 void EditHandleKey(EditControl* control, uint32_t key) {
@@ -141,9 +149,8 @@ void EditHandleKey(EditControl* control, uint32_t key) {
   const uint8_t c = static_cast<uint8_t>(key & 0xFF);
   if (c < 0x20 || c > 0x7E) return;  // no character, control characters, 8-bit characters
   DeleteHighlight(control);
-  // A typed "#Cxy" reads as a colour code and takes no column, so the cursor
-  // bound alone does not bound the bytes: a character that would make the text
-  // longer than the field is ignored, which keeps every input buffer intact.
+  // A character that would make the text longer than the field is ignored,
+  // which keeps every input buffer intact.
   const uint32_t position = static_cast<uint32_t>(control->cursor);
   const uint32_t limit = static_cast<uint32_t>(width);
   if (!PutFits(text, position, limit)) return;
@@ -168,26 +175,26 @@ void DrawEdit(EditControl* control, bool active) {
       DrawPanel(*control->promptPanel, page);
     }
     ShowCursor();
-    field->fillAttribute = kActiveFieldAttribute;
-    DrawPanel(*field, page);
-    if (control->highlightLength > 0) {
-      const char* text = field->text;
-      uint32_t missing;
-      const uint32_t offset =
-          OffsetOf(text, static_cast<uint32_t>(control->highlightStart), &missing);
-      SetCursor(page, static_cast<uint8_t>(field->row),
-                static_cast<uint8_t>(field->column + control->highlightStart));
-      PrintPlain(text + offset, static_cast<uint32_t>(control->highlightLength),
-                 kHighlightAttribute, page);
+    DrawField(page, field, kActiveFieldAttribute);
+    // The highlight covers typed characters inside the field, never more.
+    uint32_t length = Length(field->text);
+    if (field->width >= 0 && length > static_cast<uint32_t>(field->width))
+      length = static_cast<uint32_t>(field->width);
+    const uint32_t start = static_cast<uint32_t>(control->highlightStart);
+    if (control->highlightLength > 0 && start < length) {
+      uint32_t count = static_cast<uint32_t>(control->highlightLength);
+      if (count > length - start) count = length - start;
+      WriteTyped(page, *field, control->highlightStart, field->text + start, count,
+                 kHighlightAttribute);
     }
     SetCursor(page, static_cast<uint8_t>(field->row),
               static_cast<uint8_t>(field->column + control->cursor));
   } else {
     HideCursor();
-    if (field->flags & PF_DISABLED) field->fillAttribute = (ownAttribute & ~0x08u) | 0x07u;
-    DrawPanel(*field, page);
+    uint32_t attribute = ownAttribute;
+    if (field->flags & PF_DISABLED) attribute = (ownAttribute & ~0x08u) | 0x07u;
+    DrawField(page, field, attribute);
   }
-  field->fillAttribute = ownAttribute;
 }
 
 uint32_t EditText(EditControl* control) {

@@ -1,7 +1,8 @@
 // The one-row edit field of the input dialog and its editors. Overwrite mode;
 // the whole value is highlighted when the field opens, so the first character
 // typed (or Backspace/Delete) replaces it, and an arrow key only ends the
-// highlight. Positions count visible characters (colour codes are skipped).
+// highlight. The text is typed text, kept and shown exactly as typed: every
+// character is one column, and "#C" in it is never read as a colour code.
 #pragma once
 
 #include <stdint.h>
@@ -43,11 +44,11 @@ void EditHandleKey(EditControl* control, uint32_t key);
 // Draws the field (and, when active, the prompt in the prompt box) on the drawing page.
 void DrawEdit(EditControl* control, bool active);
 
-// Removes the visible character at `position`, shifting the rest left.
+// Removes the character at `position`, shifting the rest left; nothing past
+// the end.
 void DeleteCharAt(uint32_t position, char* text);
-// Overwrites the visible character at `position`; at the end of the text the
-// text then ends after the new character. A position beyond the end is reached
-// with spaces, so the character stands where the cursor was.
+// Overwrites the character at `position`; at or past the end of the text the
+// character is appended and ends the text (no blanks are put in between).
 void PutCharAt(uint32_t position, char* text, char character);
 
 // The field's text as the writable buffer it is.

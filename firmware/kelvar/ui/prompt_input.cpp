@@ -70,7 +70,8 @@ uint32_t PromptInput(uint32_t type, const char* prompt, uint8_t initialCursor) {
   uint32_t key;
   for (;;) {
     control->highlightStart = 0;
-    control->highlightLength = static_cast<int32_t>(VisibleLength(text, nullptr));
+    // The value is typed text, every character a column (no colour codes).
+    control->highlightLength = static_cast<int32_t>(TextLength(text));
     // The cursor never passes the field's last column.
     control->cursor = initialCursor < field->width ? initialCursor : field->width - 1;
     key = type == INPUT_CERTIFICATE_HASH ? EditLongText(control) : EditText(control);
