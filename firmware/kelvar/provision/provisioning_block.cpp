@@ -1,5 +1,6 @@
 #include "kelvar/provision/provisioning_block.h"
 
+#include "kelvar/hostif/pid_pps.h"
 #include "kelvar/hostif/wire_bytes.h"
 #include "kelvar/platform/text.h"
 
@@ -111,8 +112,7 @@ char ProvisioningCheckCharacter(const char* span, uint32_t count) {
   uint32_t sum = 0;
   for (uint32_t i = 0; i < count; ++i)
     sum += static_cast<uint8_t>(span[i]);
-  uint32_t value = sum % 36;
-  return static_cast<char>(value < 10 ? '0' + value : 'A' + (value - 10));
+  return PidPpsCheckCharacter(sum);
 }
 
 bool ProvisioningHeaderValid(const uint8_t* block) {

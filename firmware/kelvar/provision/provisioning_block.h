@@ -171,8 +171,8 @@ BlockVerdict CheckProvisioningBlock(const uint8_t* block);
 extern const char kHeaderInvalidText[];
 extern const char kMissingCurrentPasswordText[];
 
-// The check character of a span of PID or PPS characters: the sum of the
-// other characters' codes modulo 36, written '0'-'9' then 'A'-'Z'.
+// The check character of a span of PID or PPS characters (the setup's check,
+// PidPpsCheckCharacter, over the characters' codes).
 char ProvisioningCheckCharacter(const char* span, uint32_t count);
 
 // PID and PPS: letters are upper-cased and digits kept; any other character
