@@ -230,6 +230,17 @@ TEST_F(InventoryTest, RsdtShorterThanItsHeaderFailsTheAsfTable) {
   EXPECT_FALSE(kelvar::SyncAsfTable());
 }
 
+// A wild RSDT length would have the walk read up to a billion entries (found
+// by fuzzing; before the bound this test ran until ctest's time-out): an RSDT
+// said to list more than 1024 tables fails the ASF table at once.
+TEST_F(InventoryTest, RsdtWithAWildLengthFailsTheAsfTableWithoutWalkingIt) {
+  Place();
+  EXPECT_TRUE(kelvar::SyncAsfTable());
+  board.memory.Write32(sim::kRsdtAddress + 4, 0xFFFFFFFF);
+  board.memory.Write32(sim::kRsdtAddress + 36, 0);  // the ASF table is not listed first
+  EXPECT_FALSE(kelvar::SyncAsfTable());
+}
+
 TEST_F(InventoryTest, CheckOnlyPassComparesWithTheKernelRulesAndNeedsEightBytes) {
   // Fingerprints the kernel holds, 8 bytes each with the CRC in bytes 4-7.
   Place();

@@ -205,6 +205,9 @@ bool SyncSmbiosTable() {
   return CheckTable(static_cast<uint16_t>(out), kTableSmbios);
 }
 
+// The most table addresses an RSDT is taken to list.
+constexpr uint32_t kRsdtMostEntries = 1024;
+
 bool SyncAsfTable() {
   Checkpoint(0x101C);
   const KtrData ktr = ReadKtr();
@@ -214,7 +217,10 @@ bool SyncAsfTable() {
   if (!SameBytes(header, "RSDT", 4)) return false;
   const uint32_t rsdtLength = Le32(header + 4);
   if (rsdtLength < kHeader) return false;  // shorter than its own header
+  // The length comes from memory the firmware does not own: a wild one would
+  // have the walk read up to a billion entries. Real tables list a few dozen.
   const uint32_t count = (rsdtLength - kHeader) / 4;
+  if (count > kRsdtMostEntries) return false;
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t address = ReadFlat32(ktr.acpiRsdtAddress + kHeader + 4 * i);
     CopyFromFlat(address, header, sizeof header);
