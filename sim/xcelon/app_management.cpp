@@ -4,6 +4,7 @@
 
 #include "sim/xcelon/app_requests.h"
 #include "sim/xcelon/assist_service.h"
+#include "sim/xcelon/request_fields.h"
 
 namespace sim::xcelon {
 namespace {
@@ -17,28 +18,6 @@ constexpr uint32_t kStatusNoFingerprint = 5;
 constexpr uint64_t kMaxTableBytes = 0xFFFF;
 constexpr uint32_t kStatusRemoteConfigRunning = 49;
 constexpr size_t kHashSlots = 23;
-
-uint32_t Le32(const Bytes& b, size_t at) {
-  uint32_t v = 0;
-  for (size_t i = 0; i < 4; ++i)
-    if (at + i < b.size()) v |= static_cast<uint32_t>(b[at + i]) << (8 * i);
-  return v;
-}
-uint16_t Le16(const Bytes& b, size_t at) {
-  return static_cast<uint16_t>(Le32(b, at) & 0xFFFF);
-}
-Bytes Slice(const Bytes& b, size_t at, size_t n) {
-  Bytes out(n, 0);
-  for (size_t i = 0; i < n && at + i < b.size(); ++i)
-    out[i] = b[at + i];
-  return out;
-}
-std::string Text(const Bytes& b, size_t at, size_t n) {
-  std::string s;
-  for (size_t i = 0; i < n && at + i < b.size() && b[at + i] != 0; ++i)
-    s.push_back(static_cast<char>(b[at + i]));
-  return s;
-}
 
 // A request's 16-bit length and the text behind it, as long as the request
 // carries that many characters and they fit the 256-byte area.

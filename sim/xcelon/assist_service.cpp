@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "sim/xcelon/request_fields.h"
+
 namespace sim::xcelon {
 namespace {
 
@@ -19,18 +21,6 @@ constexpr uint32_t kNoCurrentProvider = 2057;
 constexpr uint32_t kServiceTypeMismatch = 2072;
 constexpr uint32_t kNetworkBusy = 2077;
 
-uint32_t Le32(const Bytes& b, size_t at) {
-  uint32_t v = 0;
-  for (size_t i = 0; i < 4; ++i)
-    if (at + i < b.size()) v |= static_cast<uint32_t>(b[at + i]) << (8 * i);
-  return v;
-}
-Bytes Slice(const Bytes& b, size_t at, size_t n) {
-  Bytes out(n, 0);
-  for (size_t i = 0; i < n && at + i < b.size(); ++i)
-    out[i] = b[at + i];
-  return out;
-}
 // A FixedText of a request: its length (at most 80) and the bytes up to a NUL.
 std::string FixedTextAt(const Bytes& b, size_t at) {
   const size_t length = std::min<size_t>(Le32(b, at) & 0xFFFF, 80);
