@@ -17,10 +17,14 @@ class NativeRunner : public Runner {
   RunResult Boot(Board& board, uint32_t frameAddress) override {
     RunResult result;
     // Where the boot state stands in the real image, when the build made one:
-    // the diagnostic screen prints the frame copy's image offset.
+    // the diagnostic screen prints the frame copy's image offset. A build
+    // without the image places the boot state at offset 0, so the line reads
+    // the frame copy's offset inside it: the same in every run, where the
+    // host address (which the system's address randomisation moves from run
+    // to run) would not be.
     const SymbolMap symbols = SymbolMap::Load(SymbolsPathFor(DefaultImagePath()));
-    if (auto offset = symbols.Find("kelvar::gBoot"))
-      board.AddImageObject(&kelvar::gBoot, sizeof kelvar::gBoot, *offset);
+    board.AddImageObject(&kelvar::gBoot, sizeof kelvar::gBoot,
+                         symbols.Find("kelvar::gBoot").value_or(0));
     kelvar::port::host::Install(&board);
     try {
       result.status = ::BootMain(frameAddress);

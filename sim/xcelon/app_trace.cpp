@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <map>
 
+#include "sim/xcelon/trace_secrets.h"
+
 namespace sim::xcelon {
 namespace {
 
@@ -134,12 +136,11 @@ std::string Ip4(uint32_t v) {
 std::string N(uint32_t v) {
   return std::to_string(v);
 }
-// A passcode is a secret: the trace gives only its length.
-std::string Secret(uint32_t length) {
-  return "(" + std::to_string(length) + " characters)";
-}
-
-std::string RequestFields(uint32_t command, const Fields& f) {
+std::string RequestFields(uint32_t command, const Fields& f, bool showSecrets) {
+  // A secret is given as its length unless the user asked for secrets.
+  auto Secret = [&](size_t at, size_t length) {
+    return showSecrets ? f.Text(at, length) : SecretLength(length);
+  };
   switch (command) {
     case 0x02000000:
       return "table=" + N(f.U32(0)) + " offset=" + N(f.U32(4)) + " chunk=" + N(f.U32(8));
@@ -171,7 +172,7 @@ std::string RequestFields(uint32_t command, const Fields& f) {
     case 0x04000014:
       return "sol=" + N(f.U32(0)) + " ider=" + N(f.U32(4));
     case 0x04000019:
-      return "pid=" + f.Hex(0, 8) + " pps=" + f.Hex(8, 32);
+      return "pid=" + f.Hex(0, 8) + " pps=" + (showSecrets ? f.Hex(8, 32) : SecretLength(32));
     case 0x04000026: {
       char b[40];
       std::snprintf(b, sizeof b, "%04u-%02u-%02u %02u:%02u:%02u", f.U16(0), f.Byte(2), f.Byte(3),
@@ -216,13 +217,17 @@ std::string RequestFields(uint32_t command, const Fields& f) {
     case 0x09000004:
       return "value=" + N(f.U32(0)) + " provider=" + f.Hex(4, 16);
     case 0x09000005:
-      return "mode=" + N(f.U32(0)) + " provider=" + f.Hex(4, 16) + " passcode=" + Secret(f.U16(20));
+      return "mode=" + N(f.U32(0)) + " provider=" + f.Hex(4, 16) +
+             " passcode=" + Secret(22, f.U16(20));
     case 0x09000006:
     case 0x09000015:
-      return "passcode=" + Secret(f.U16(0));
-    case 0x09000007:
+      return "passcode=" + Secret(2, f.U16(0));
+    case 0x09000007: {
+      const size_t passcode = 22u + f.U16(20);
       return "type=" + N(f.U32(0)) + " provider=" + f.Hex(4, 16) +
-             " account=" + f.Text(22, f.U16(20));
+             " account=" + f.Text(22, f.U16(20)) +
+             " passcode=" + Secret(passcode + 2, f.U16(passcode));
+    }
     case 0x0900000E:
       return "kind=" + N(f.U32(0)) + " first=" + N(f.U32(4)) + " most=" + N(f.U32(8));
     case 0x09000010:
@@ -329,7 +334,7 @@ std::string HostIfCommandName(uint32_t command) {
   return b;
 }
 
-std::string DescribeHostIf(const Bytes& message, bool reply) {
+std::string DescribeHostIf(const Bytes& message, bool reply, bool showSecrets) {
   if (message.size() < 12) return "host-interface message shorter than its header";
   const Fields header(message);
   const uint32_t code = header.U32(4);
@@ -349,7 +354,7 @@ std::string DescribeHostIf(const Bytes& message, bool reply) {
       if (!fields.empty()) s += " " + fields;
     }
   } else {
-    const std::string fields = RequestFields(command, f);
+    const std::string fields = RequestFields(command, f, showSecrets);
     if (!fields.empty()) s += " " + fields;
   }
   return s;

@@ -15,7 +15,8 @@ namespace sim::xcelon {
 std::string HostIfCommandName(uint32_t command);
 
 // One host-interface message (header and payload). `reply` says which way it
-// goes; a reply is also recognised by bit 23 of its command code.
-std::string DescribeHostIf(const Bytes& message, bool reply);
+// goes; a reply is also recognised by bit 23 of its command code. The PPS and
+// passcodes are given as their lengths unless `showSecrets`.
+std::string DescribeHostIf(const Bytes& message, bool reply, bool showSecrets = false);
 
 }  // namespace sim::xcelon

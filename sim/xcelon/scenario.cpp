@@ -145,8 +145,8 @@ void ReadRule(const Reader& r, const json& j, const std::string& where, RuleSpec
 FaultSpec ReadFault(const Reader& r, const json& j, const std::string& where) {
   FaultSpec f;
   r.Keys(j, where,
-         {"on", "group", "command", "skip", "times", "delayMs", "replyCommand", "result", "drop",
-          "garbage", "stall", "reset", "comment"});
+         {"on", "group", "command", "skip", "times", "delayMs", "replyCommand", "result", "status",
+          "shortBy", "drop", "garbage", "stall", "reset", "comment"});
   r.GetText(j, "on", where, f.on);
   if (f.on != "kernel" && f.on != "bus" && f.on != "client" && f.on != "any")
     r.Fail(where + ".on", "must be kernel, bus, client or any");
@@ -160,6 +160,9 @@ FaultSpec ReadFault(const Reader& r, const json& j, const std::string& where) {
     f.replyCommand = static_cast<int>(r.Number(j["replyCommand"], where + ".replyCommand", 255));
   if (j.contains("result"))
     f.result = static_cast<int>(r.Number(j["result"], where + ".result", 255));
+  if (j.contains("status"))
+    f.status = static_cast<int64_t>(r.Number(j["status"], where + ".status", 0xFFFFFFFFu));
+  r.Get(j, "shortBy", where, f.shortBy);
   r.GetBool(j, "drop", where, f.drop);
   r.GetBool(j, "garbage", where, f.garbage);
   r.GetBool(j, "stall", where, f.stall);

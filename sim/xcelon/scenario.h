@@ -56,10 +56,15 @@ struct FaultSpec {
   uint32_t delayMs = 0;       // the reply comes this much later
   int replyCommand = -1;      // reply byte 1 (kernel) or byte 0 (bus/client) replaced
   int result = -1;            // kernel reply result byte replaced
-  bool drop = false;          // no reply at all
-  bool garbage = false;       // a stray fragment from another address comes first
-  bool stall = false;         // only the first fragment comes, without its end mark
-  bool reset = false;         // the coprocessor resets instead of answering
+  // The reply's status replaced: a host-interface reply's 32-bit status word
+  // (payload offset 0), a bus reply's status byte (byte 2 of a properties
+  // reply, byte 3 of a connect or disconnect reply); -1 unchanged.
+  int64_t status = -1;
+  uint32_t shortBy = 0;  // the reply loses its last n bytes (all of it when shorter)
+  bool drop = false;     // no reply at all
+  bool garbage = false;  // a stray fragment from another address comes first
+  bool stall = false;    // only the first fragment comes, without its end mark
+  bool reset = false;    // the coprocessor resets instead of answering
 };
 
 struct Scenario {

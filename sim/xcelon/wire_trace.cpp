@@ -1,6 +1,7 @@
 #include "sim/xcelon/wire_trace.h"
 
 #include "sim/xcelon/app_trace.h"
+#include "sim/xcelon/trace_secrets.h"
 
 #include <cstdio>
 #include <map>
@@ -69,7 +70,7 @@ const std::map<std::pair<uint8_t, uint8_t>, const char*>& KernelNames() {
   return names;
 }
 
-std::string KernelRequest(const Bytes& b) {
+std::string KernelRequest(const Bytes& b, bool showSecrets) {
   const uint8_t group = b[0], command = b[1] & 0x7F;
   auto it = KernelNames().find({group, command});
   std::string s = it != KernelNames().end()
@@ -89,12 +90,18 @@ std::string KernelRequest(const Bytes& b) {
              b.size() > 8 ? b[8] : 0);
       break;
     case 0x0202:
-      s += " \"" + Text(b, 12, b.size() > 11 ? b[11] : 0) + "\"";
+    case 0x0201: {
+      // The passwords, or by default their lengths only.
+      const std::vector<SecretField> secrets =
+          SecretFields(MessageKind::kKernel, Direction::kToXc, b);
+      const char* const labels[] = {command == 0x02 ? "" : " current", " new"};
+      for (size_t i = 0; i < secrets.size() && i < 2; ++i) {
+        const SecretField& f = secrets[i];
+        s += labels[i];
+        s += showSecrets ? " \"" + Text(b, f.at, f.length) + "\"" : " " + SecretLength(f.length);
+      }
       break;
-    case 0x0201:
-      s += " current \"" + Text(b, 11, b.size() > 10 ? b[10] : 0) + "\" new \"" +
-           Text(b, 44, b.size() > 43 ? b[43] : 0) + "\"";
-      break;
+    }
     case 0x010A:
     case 0x010B:
       s += " package " + Hex(b, 4, 16);
@@ -195,7 +202,8 @@ MessageKind Classify(uint8_t xcAddress, uint8_t hostAddress, const Bytes& bytes)
   return MessageKind::kClient;
 }
 
-std::string DescribeMessage(MessageKind kind, Direction direction, const Bytes& b) {
+std::string DescribeMessage(MessageKind kind, Direction direction, const Bytes& b,
+                            bool showSecrets) {
   if (b.empty()) return "empty message";
   switch (kind) {
     case MessageKind::kCredit:
@@ -205,9 +213,9 @@ std::string DescribeMessage(MessageKind kind, Direction direction, const Bytes& 
       return b.size() < 4 ? "short bus message" : BusMessage(b, direction);
     case MessageKind::kKernel:
       if (b.size() < 4) return "short kernel message";
-      return direction == Direction::kToXc ? KernelRequest(b) : KernelReply(b);
+      return direction == Direction::kToXc ? KernelRequest(b, showSecrets) : KernelReply(b);
     case MessageKind::kClient:
-      return DescribeHostIf(b, direction == Direction::kToHost);
+      return DescribeHostIf(b, direction == Direction::kToHost, showSecrets);
   }
   return "";
 }
@@ -236,11 +244,18 @@ void WireTrace::Message(Nanos time, Direction d, uint8_t xcAddress, uint8_t host
   const MessageKind kind = Classify(xcAddress, hostAddress, bytes);
   static const char* const kKinds[] = {"bus", "credit", "kernel", "hostif"};
   Line(time, d == Direction::kToXc ? "host>XC" : "XC>host", kKinds[static_cast<int>(kind)],
-       DescribeMessage(kind, d, bytes));
+       DescribeMessage(kind, d, bytes, showSecrets_));
   char pad[40];
   std::snprintf(pad, sizeof pad, "%34s", "");
-  out_ << pad << Hex(bytes, 0, SIZE_MAX, 48)
-       << F("  (%u bytes)", static_cast<uint32_t>(bytes.size())) << '\n';
+  std::string dump = Hex(bytes, 0, SIZE_MAX, 48);
+  if (!showSecrets_) {
+    // Each byte of a secret's text area is "**" in the dump (3 characters a
+    // byte: its two digits and the blank before the next).
+    for (const SecretField& f : SecretFields(kind, d, bytes))
+      for (size_t i = f.at; i < f.at + f.size && i < 48; ++i)
+        dump.replace(3 * i, 2, "**");
+  }
+  out_ << pad << dump << F("  (%u bytes)", static_cast<uint32_t>(bytes.size())) << '\n';
 }
 
 void WireTrace::Event(Nanos time, const std::string& text) {

@@ -74,6 +74,13 @@ Xcelon::Xcelon(Board& board, const Scenario& scenario)
 
   rules_ = s_.rules;
   unconfigureState_ = s_.unconfigureState;
+  // An unconfiguration already under way at power-on finishes as a requested
+  // one does: runningMs later, in the final state.
+  if (unconfigureState_ == 1)
+    Later(board_.clock.Now() + Ms(s_.unconfigureMs), [this] {
+      unconfigureState_ = s_.unconfigureFinalState;
+      Event("unconfiguration finished: state " + std::to_string(unconfigureState_));
+    });
   password_ = s_.password;
   attemptsLeft_ = s_.passwordAttempts;
   activePackage_ = s_.activePowerPackage;
@@ -443,6 +450,22 @@ Nanos Xcelon::Reply(MessageKind kind, const Bytes& request, uint8_t xcAddress, u
       reply[commandByte] = static_cast<uint8_t>(f->replyCommand);
     if (f->result >= 0 && kind == MessageKind::kKernel && reply.size() > 3)
       reply[3] = static_cast<uint8_t>(f->result);
+    if (f->status >= 0 && kind == MessageKind::kClient && reply.size() >= 16) {
+      for (size_t i = 0; i < 4; ++i)
+        reply[12 + i] = static_cast<uint8_t>(f->status >> (8 * i));
+      Event("fault: the reply's status is " + std::to_string(f->status));
+    }
+    if (f->status >= 0 && kind == MessageKind::kBus && reply.size() >= 4) {
+      const uint8_t command = reply[0] & 0x7F;
+      if (command == 5 || command == 6 || command == 7) {
+        reply[command == 5 ? 2 : 3] = static_cast<uint8_t>(f->status);
+        Event("fault: the reply's status is " + std::to_string(f->status & 0xFF));
+      }
+    }
+    if (f->shortBy) {
+      reply.resize(f->shortBy >= reply.size() ? 0 : reply.size() - f->shortBy);
+      Event("fault: the reply is cut to " + std::to_string(reply.size()) + " bytes");
+    }
     garbage = f->garbage;
     stall = f->stall;
   }

@@ -4,6 +4,7 @@
 // (a blocking key read with none queued ends the run).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,10 +19,18 @@
 
 namespace testing_support {
 
+// Keys queued by the test, and a hook the test may set that sees every
+// keyboard call first (to press a key once a screen has come).
 class QueuedKeys : public sim::KeySource {
  public:
-  void Poll(sim::Keyboard&) override {}
-  void WaitForKey(sim::Keyboard&) override { throw sim::RunError("no key queued"); }
+  void Poll(sim::Keyboard& keyboard) override {
+    if (hook) hook(keyboard);
+  }
+  void WaitForKey(sim::Keyboard& keyboard) override {
+    if (hook) hook(keyboard);
+    if (keyboard.Empty()) throw sim::RunError("no key queued");
+  }
+  std::function<void(sim::Keyboard&)> hook;
 };
 
 class BootTest : public BoardTest {
@@ -69,6 +78,24 @@ class BootTest : public BoardTest {
   }
 
   void Press(uint16_t key) { board.keyboard.Push(key); }
+  // `hook` sees every keyboard call of the firmware before it is answered.
+  void OnKeyboard(std::function<void(sim::Keyboard&)> hook) { keys_.hook = std::move(hook); }
+  // The shown page holds `text` on one of its rows.
+  bool Shows(const std::string& text) {
+    const int page = board.video.ShownPage() < 0 ? 0 : board.video.ShownPage();
+    for (int r = 0; r < 25; ++r)
+      if (Row(page, r).find(text) != std::string::npos) return true;
+    return false;
+  }
+  // How many requests of host-interface command `code` the application saw.
+  size_t Requests(uint32_t code) const {
+    size_t n = 0;
+    for (const auto& r : app->Requests())
+      if (r.size() >= 8 &&
+          (r[4] | r[5] << 8 | r[6] << 16 | static_cast<uint32_t>(r[7]) << 24) == code)
+        ++n;
+    return n;
+  }
 
   sim::BoardDescription description = sim::DefaultBoardDescription();
   std::shared_ptr<sim::xcelon::ManagementApp> app;

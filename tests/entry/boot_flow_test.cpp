@@ -207,3 +207,52 @@ TEST_F(BootFlowTest, QuietBootClosesTheConsoleTheConsentScreenOpened) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sync at the end of the boot, read back from the SyncData block the
+// platform firmware keeps: byte 10 takes rule 0x30000 bit 2 as its bit 0 and
+// bit 0 as its bit 1, byte 14 its bit 4; the 32-bit word at offset 4 says
+// whether anything changed; a change of byte 10 resets the coprocessor.
+struct SyncCase {
+  uint8_t rule30000;
+  uint8_t byte10;
+  uint8_t byte14;
+  uint32_t changed;
+  uint32_t status;
+};
+
+class SyncTest : public testing_support::BootTest,
+                 public ::testing::WithParamInterface<SyncCase> {};
+
+TEST_P(SyncTest, WritesTheRuleBitsAndTheChangeMarkBack) {
+  const SyncCase& c = GetParam();
+  Scenario s = sim::xcelon::DefaultScenario();
+  s.rules[0x30000].data = {c.rule30000, 0, 0, 0};
+  AddCorvex(s);
+  const sim::InventoryPlacement placed = sim::PlaceBoard(board, description);
+  sim::BootFrameSetup setup;  // the block holds byte 8 = 1, byte 10 = 3, byte 13 = 1, byte 14 = 0
+  setup.smbiosEntryAddress = placed.smbiosEntryPoint;
+  setup.rsdtAddress = placed.rsdt;
+  setup.fruListAddress = placed.fruList;
+  setup.mediaListAddress = placed.mediaList;
+  setup.inventoryPresence = placed.presence;
+  const uint32_t frame = sim::PlaceBootFrame(board, setup);
+  // A stale change mark from an earlier boot: the sync states it afresh.
+  board.memory.Write32(sim::kSyncDataAddress + 4, 0x5A5A5A5A);
+  EXPECT_EQ(BootMain(frame), c.status) << std::hex << int{c.rule30000};
+  EXPECT_EQ(board.memory.Read8(sim::kSyncDataAddress + 8), 1);
+  EXPECT_EQ(board.memory.Read8(sim::kSyncDataAddress + 10), c.byte10);
+  EXPECT_EQ(board.memory.Read8(sim::kSyncDataAddress + 13), 1);
+  EXPECT_EQ(board.memory.Read8(sim::kSyncDataAddress + 14), c.byte14);
+  EXPECT_EQ(board.memory.Read32(sim::kSyncDataAddress + 4), c.changed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, SyncTest,
+                         ::testing::Values(SyncCase{0x05, 3, 0, 0, 0x00000001},   // as kept
+                                           SyncCase{0x01, 2, 0, 1, 0x00000004},   // bit 0 only
+                                           SyncCase{0x04, 1, 0, 1, 0x00000004},   // bit 2 only
+                                           SyncCase{0x15, 3, 1, 1, 0x00000001}),  // byte 14 only
+                         [](const auto& info) { return "Rule" + std::to_string(info.index); });
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 #include "kelvar/entry/crc32.h"
 #include "kelvar/entry/inventory_tables.h"
@@ -137,7 +138,10 @@ TEST_F(InventoryTest, SmbiosOfTheDefaultBoardDropsTheListedTypesAndMasksVolatile
     for (uint8_t dropped : {13, 15, 25, 32, 126})
       EXPECT_NE(type, dropped);
     if (type == 1) EXPECT_EQ(sent[at + 0x18], 0) << "wake-up type";
-    if (type == 4) EXPECT_EQ(sent[at + 0x16] | sent[at + 0x17] << 8, 3300) << "current speed";
+    if (type == 4) {
+      EXPECT_EQ(sent[at + 0x14] | sent[at + 0x15] << 8, 3900) << "max speed (3950 on the board)";
+      EXPECT_EQ(sent[at + 0x16] | sent[at + 0x17] << 8, 3300) << "current speed (3392)";
+    }
     if (type == 23) EXPECT_EQ(sent[at + 5] | sent[at + 6] << 8, 0) << "reset count";
     at += sent[at + 1];
     while (!(sent[at] == 0 && sent[at + 1] == 0))
@@ -147,7 +151,35 @@ TEST_F(InventoryTest, SmbiosOfTheDefaultBoardDropsTheListedTypesAndMasksVolatile
   }
   EXPECT_EQ(at, sent.size());
   EXPECT_EQ(last, 127);
-  EXPECT_LT(sent.size(), description.smbiosTable->size());
+  // The default board carries one structure of every dropped type: exactly
+  // their bytes are missing from what was sent.
+  size_t droppedBytes = 0;
+  std::set<uint8_t> droppedTypes;
+  const Bytes& table = *description.smbiosTable;
+  for (size_t t = 0; t < table.size();) {
+    const uint8_t type = table[t];
+    const size_t start = t;
+    t += table[t + 1];
+    while (!(table[t] == 0 && table[t + 1] == 0))
+      ++t;
+    t += 2;
+    if (type == 13 || type == 15 || type == 25 || type == 32 || type == 126) {
+      droppedBytes += t - start;
+      droppedTypes.insert(type);
+    }
+    if (type == 127) break;
+  }
+  EXPECT_EQ(droppedTypes, (std::set<uint8_t>{13, 15, 25, 32, 126}));
+  EXPECT_EQ(sent.size(), table.size() - droppedBytes);
+}
+
+TEST_F(InventoryTest, SmbiosTableOfLengthZeroFailsAndSendsNothing) {
+  // An entry point that states no structure at all: nothing to fingerprint
+  // or send, and not the "empty" table's success.
+  description.smbiosEntryPoint = EntryPoint(0);
+  Place();
+  EXPECT_FALSE(kelvar::SyncSmbiosTable());
+  EXPECT_TRUE(Sent(3).empty());
 }
 
 TEST_F(InventoryTest, SmbiosFingerprintIgnoresSpeedAndWakeUpChanges) {

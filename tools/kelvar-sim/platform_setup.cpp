@@ -48,7 +48,7 @@ void AttachPlatform(sim::Board& board, const SimOptions& o, sim::BootFrameSetup&
   });
   xcelon->SetClientHandler(sim::xcelon::ManagementApp::SharedHandler(app, board.clock));
   if (trace == nullptr) return;
-  gTrace = std::make_unique<sim::xcelon::WireTrace>(*trace);
+  gTrace = std::make_unique<sim::xcelon::WireTrace>(*trace, o.traceSecrets);
   *trace << "# Corvex mailbox trace, scenario \"" << scenario.name << "\"";
   if (!scenario.description.empty()) *trace << ": " << scenario.description;
   *trace << "\n#     time    direction kind      message\n";

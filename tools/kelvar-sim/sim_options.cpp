@@ -79,7 +79,12 @@ void AddSimOptions(CLI::App& app, SimOptions& o) {
       ->check(CLI::ExistingFile);
   app.add_option("--max-time", o.maxTimeMs,
                  "end the run (exit code 5) when virtual time passes MS milliseconds");
-  app.add_option("--trace", o.tracePath, "write the decoded mailbox conversation to FILE");
+  app.add_option("--trace", o.tracePath,
+                 "write the decoded mailbox conversation to FILE (passwords, the PPS and "
+                 "passcodes as their lengths only)");
+  app.add_flag("--trace-secrets", o.traceSecrets,
+               "show passwords, the PPS and passcodes in the --trace file in clear (to debug a "
+               "scenario of your own; never share such a trace)");
   app.add_option("--script", o.scriptPath, "key script to run instead of the terminal")
       ->check(CLI::ExistingFile);
   app.add_flag("--batch", o.batch, "never run interactively (no script means no keys)");

@@ -20,7 +20,8 @@ struct SimOptions {
   std::string boardPath;     // the board file (docs/board.md); "" = the default desktop
   uint64_t maxTimeMs = 0;    // a cap on virtual time; 0 = none
   // Outputs: "" = not written, "-" = standard output.
-  std::string tracePath;  // the decoded mailbox conversation
+  std::string tracePath;      // the decoded mailbox conversation
+  bool traceSecrets = false;  // the trace shows secrets in clear, not their lengths
   std::string runner = "native";
   std::string imagePath;
   std::string scriptPath;

@@ -158,7 +158,10 @@ bool SyncMediaTable() {
 // The structures of the SMBIOS table, walked only inside the table length the
 // entry point gives: a structure shorter than its 4-byte header, or one whose
 // formatted area or strings cross the end, fails the table. A table that ends
-// at its length without an end-of-table structure is taken as it stands.
+// at its length without an end-of-table structure is taken as it stands; a
+// table with no structure at all (a length of 0) fails: every SMBIOS table
+// holds at least its end-of-table structure, and an empty one would be sent
+// as the "empty" fingerprint and reported as a success.
 bool SyncSmbiosTable() {
   Checkpoint(0x101B);
   const KtrData ktr = ReadKtr();
@@ -167,7 +170,7 @@ bool SyncSmbiosTable() {
   if (!SameBytes(entry, "_SM_", 4)) return false;
   const uint32_t tableLength = Le16(entry + 0x16);
   const uint32_t tableAddress = Le32(entry + 0x18);
-  if (tableLength > kSmbiosMaxTableLength) return false;
+  if (tableLength == 0 || tableLength > kSmbiosMaxTableLength) return false;
 
   uint8_t* block = Block();
   const uint32_t end = tableAddress + tableLength;

@@ -14,11 +14,14 @@ namespace {
 
 constexpr uint8_t kBrandMessageKind = 5;
 constexpr uint32_t kFeatureReadyMask = 0x40;
-// The wait for the feature before the final box: each attempt is one
-// WaitFeatureReady (up to 30 s when the feature is enabled, at once when it is
-// not) and 10 ms. Bounded so that a feature that never comes still reaches
-// the box that tells the user what to do.
-constexpr uint32_t kFeatureReadyAttempts = 60;
+// The wait for the feature before the final box, bounded so that a feature
+// that never comes still shows the user, within about 10 s, the box that says
+// what to do: 20 attempts 10 ms apart, each one feature-state read and one
+// ready read followed by 500 ms (an attempt returns at once while the feature
+// is not enabled). A full WaitFeatureReady per attempt (60 reads, 30 s) made
+// it 30 minutes.
+constexpr uint32_t kFeatureReadyAttempts = 20;
+constexpr uint32_t kFeatureReadyReads = 1;
 constexpr uint32_t kFeatureReadyPauseMs = 10;
 
 constexpr uint32_t kBoxPanelFlags = 9;
@@ -40,7 +43,7 @@ void ProcessorChangeDialog(uint8_t brandCode) {
     return;
   }
   for (uint32_t attempt = 0; attempt < kFeatureReadyAttempts; ++attempt) {
-    if (WaitFeatureReady(kFeatureReadyMask) == 1) break;
+    if (WaitFeatureReadyFor(kFeatureReadyMask, kFeatureReadyReads) == 1) break;
     DelayMs(kFeatureReadyPauseMs);
   }
   FormatString(text, "#C1b%s\n \n %s\n \n", "[CAUTION]",

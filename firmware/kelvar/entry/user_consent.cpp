@@ -17,7 +17,7 @@ constexpr uint32_t kErrorShownMs = 2000;
 constexpr uint32_t kManageabilityMask = 4;
 // Phase 0 waits for the coprocessor's first instruction. It gets the same
 // 30 s the manageability feature gets to become ready; an action that never
-// comes is then taken as a failed read.
+// comes is then reported as a time-out (no read failed).
 constexpr uint32_t kFirstActionPolls = 60;
 
 enum : uint32_t { kActionNone = 0, kActionDraw = 1, kActionFinished = 2 };
@@ -31,8 +31,8 @@ void ShowError(const char* text) {
   DelayMs(kErrorShownMs);
 }
 
-int FailAction() {
-  ShowError("Error retrieving user consent action.\n");
+int FailAction(const char* text = "Error retrieving user consent action.\n") {
+  ShowError(text);
   CloseHostIfLink();
   return 0;
 }
@@ -106,7 +106,8 @@ int ShowUserConsent() {
   // Phase 0: the first instruction.
   uint32_t action = kActionNone;
   for (uint32_t poll = 0; action == kActionNone; ++poll) {
-    if (poll == kFirstActionPolls) return FailAction();
+    if (poll == kFirstActionPolls)
+      return FailAction("Timed out waiting for the user consent action.\n");
     DelayMs(kPollMs);
     if (!GetConsentAction(0, &action)) return FailAction();
   }

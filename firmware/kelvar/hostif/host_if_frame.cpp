@@ -18,6 +18,7 @@ uint32_t lastStatus;
 bool lastUsable;
 uint16_t lastReplyLength;
 uint16_t lastReceived;
+bool linkBroken;
 
 bool IsCredit(const uint8_t* m, uint16_t length) {
   return length >= 3 && m[0] == kBusFlowControl && m[1] == gMailbox.connection[kHostIfClientSlot] &&
@@ -61,7 +62,10 @@ uint8_t ReceiveHostIfReply(uint16_t maxLength, uint8_t* destination) {
       if (!SendCredit(credit)) result = 1;
     }
   }
-  if (result == 0) lastReceived = length;
+  if (result == 0)
+    lastReceived = length;
+  else
+    linkBroken = true;
   gMailbox.lastResult = result;
   return result;
 }
@@ -73,6 +77,9 @@ bool HostIfCommand(uint32_t command, uint16_t requestLength, uint16_t minReplyLe
   lastReplyLength = 0;
   // A payload that does not fit behind the header cannot be sent from the buffer.
   if (requestLength > kMessageBufferSize - kHostIfHeaderSize) return false;
+  // After a lost exchange the connection's credits are out of step: every
+  // further command would wait out the credit it can no longer get.
+  if (linkBroken) return false;
   MessageBuffer[0] = 1;
   MessageBuffer[1] = 1;
   PutLe16(MessageBuffer + 2, 0);
@@ -80,7 +87,10 @@ bool HostIfCommand(uint32_t command, uint16_t requestLength, uint16_t minReplyLe
   PutLe32(MessageBuffer + 8, requestLength);
 
   Checkpoint(0xD001);
-  if (SendRequest(static_cast<uint16_t>(requestLength + kHostIfHeaderSize)) != 0) return false;
+  if (SendRequest(static_cast<uint16_t>(requestLength + kHostIfHeaderSize)) != 0) {
+    linkBroken = true;
+    return false;
+  }
 
   FillBytes(MessageBuffer, 0, kHostIfClearedBytes);
   const uint8_t received = ReceiveHostIfReply(kMessageBufferSize, MessageBuffer);
@@ -101,6 +111,13 @@ bool HostIfCommand(uint32_t command, uint16_t requestLength, uint16_t minReplyLe
   lastReplyLength = replyLength;
   lastUsable = true;
   return GetLe32(MessageBuffer + kHostIfPayload) == 0;
+}
+
+bool HostIfLinkBroken() {
+  return linkBroken;
+}
+void ForgetHostIfLinkFault() {
+  linkBroken = false;
 }
 
 uint32_t HostIfStatus() {
@@ -136,6 +153,7 @@ void ResetHostIfState() {
   lastUsable = false;
   lastReplyLength = 0;
   lastReceived = 0;
+  linkBroken = false;
 }
 
 }  // namespace kelvar

@@ -56,6 +56,14 @@ bool HostIfCommand(uint32_t command, uint16_t requestLength, uint16_t minReplyLe
 // Checkpoint 0xB014.
 uint8_t ReceiveHostIfReply(uint16_t maxLength, uint8_t* destination);
 
+// True once a send or receive of the management connection failed (no
+// credit, no reply, a reset): the connection's credits are then out of step
+// with the coprocessor's, so HostIfCommand fails at once without traffic
+// until the link is connected afresh (OpenHostIfLink after a close, which
+// forgets the connection without a disconnect). Cleared by a new connection.
+bool HostIfLinkBroken();
+void ForgetHostIfLinkFault();
+
 // What the last HostIfCommand left behind:
 // - the coprocessor's status word when a reply to the command arrived that
 //   carries one (at least 4 payload bytes), else 0 (no reply, a reply to

@@ -19,18 +19,34 @@ bool GetMaxTransferLength(uint32_t* length) {
   return true;
 }
 
+namespace {
+
+// A link open that failed once the connection was there leaves no half-open
+// connection behind: kept, it would be reused by the next open with its
+// credits out of step, and every later command would wait for a credit that
+// never comes. The connection is closed (a lost exchange forgets it without
+// bus traffic, see CloseHostIfLink) and the next open connects afresh.
+bool FailOpen() {
+  CloseHostIfLink();
+  return false;
+}
+
+}  // namespace
+
 bool OpenHostIfLink() {
   Checkpoint(0xB001);
-  if (gMailbox.connection[kHostIfClientSlot] == 0 && !ConnectClient(kHostIfClientSlot))
-    return false;
+  if (gMailbox.connection[kHostIfClientSlot] == 0) {
+    if (!ConnectClient(kHostIfClientSlot)) return false;
+    ForgetHostIfLinkFault();
+  }
   Checkpoint(0xB015);
-  if (!ProbeInterfaceVersion()) return false;
+  if (!ProbeInterfaceVersion()) return FailOpen();
   if (MessageBuffer[0] == 0 || MessageBuffer[1] == 0) {
     hostIfVersionError = kHostIfVersionMismatch;
-    return false;
+    return FailOpen();
   }
   uint32_t length;
-  if (!GetMaxTransferLength(&length)) return false;
+  if (!GetMaxTransferLength(&length)) return FailOpen();
   // Compared on all 32 bits: 0x10000 is capped, not cut to 0.
   maxTransferLength = length >= kMaxTransferCap ? kMaxTransferCap : static_cast<uint16_t>(length);
   return true;
@@ -38,8 +54,12 @@ bool OpenHostIfLink() {
 
 bool CloseHostIfLink() {
   Checkpoint(0xB003);
-  const bool result = DisconnectClient(kHostIfClientSlot);
+  // After a lost exchange the disconnect would wait for a credit the
+  // coprocessor already gave (or lost in a reset): the connection is only
+  // forgotten, and the close reports that it could not be made.
+  const bool result = !HostIfLinkBroken() && DisconnectClient(kHostIfClientSlot);
   gMailbox.connection[kHostIfClientSlot] = 0;
+  ForgetHostIfLinkFault();
   return result;
 }
 

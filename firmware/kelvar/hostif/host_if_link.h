@@ -10,10 +10,14 @@ namespace kelvar {
 
 // Checkpoint 0xB001; connects client slot 0 unless it is connected already
 // (0xB015 once it is), checks the interface version (mark 29 when too old)
-// and reads the maximum transfer length.
+// and reads the maximum transfer length. An open that fails once connected
+// closes the connection again (CloseHostIfLink): no half-open connection is
+// left for the next open to reuse.
 bool OpenHostIfLink();
 // Checkpoint 0xB003; disconnects client slot 0 and forgets the connection
-// whatever the disconnect's result, which it returns.
+// whatever the disconnect's result, which it returns. After a lost exchange
+// (HostIfLinkBroken) it forgets the connection without a disconnect, which
+// could only wait for a credit that is not coming, and returns false.
 bool CloseHostIfLink();
 // Checkpoint 0xB01D; after a coprocessor reset: forgets the connection
 // without disconnecting, re-initialises the mailbox (5 attempts), and opens

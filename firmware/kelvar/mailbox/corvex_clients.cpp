@@ -123,9 +123,13 @@ bool ReceiveCredit(uint8_t slot, uint8_t* credit) {
     if (attempt != 0) DelayMs(kCreditRetryMs);
     FillBytes(credit, 0, kCreditLength);
     uint16_t length = kCreditLength;
-    ReceiveMessage(credit, &length);  // the bytes decide, not the result
+    // The bytes decide, not the result (a longer message still shows its
+    // first bytes); but silence for a whole receive, or a coprocessor that
+    // dropped its ready bit, means no credit is coming.
+    const uint8_t result = ReceiveMessage(credit, &length);
     if (credit[0] == kBusFlowControl && credit[1] == address && credit[2] == kClientHostAddress)
       return true;
+    if (result == kMbTimeout || result == kMbNotReady) return false;
   }
   return false;
 }

@@ -28,11 +28,17 @@ enum : uint8_t {
 };
 constexpr uint16_t kCreditLength = 8;
 
-// Tries of WaitForCredit: 100 receives 50 ms apart for the coprocessor's
-// credit, then at most 100 sends of ours (each bounded by the transport's own
-// waits); running out of either fails.
+// Tries of WaitForCredit. The coprocessor grants its credit as soon as it is
+// ready for the next request (right after the connect and after each reply),
+// so the receives go on only while messages arrive that are not the credit:
+// at most 100 of them, 50 ms apart. A receive that finds nothing for its
+// whole fragment wait (5 s), or a coprocessor that is not ready, ends the
+// wait at once: a credit that was lost, or one that went with a reset, never
+// comes, and waiting 100 x 5 s for it froze the setup for minutes. Our credit
+// goes back with at most 3 sends, each bounded by the transport's own waits;
+// a failed send there means the coprocessor is gone or reset.
 constexpr uint32_t kCreditReceives = 100;
-constexpr uint32_t kCreditSends = 100;
+constexpr uint32_t kCreditSends = 3;
 
 // All of these build their messages in MessageBuffer.
 bool ConnectClient(uint8_t slot);     // true when connected (the slot's connection byte is set)

@@ -119,10 +119,14 @@ uint32_t GetConsentRule() {
 }
 
 uint32_t WaitFeatureReady(uint32_t mask) {
+  return WaitFeatureReadyFor(mask, kFeatureReadyTries);
+}
+
+uint32_t WaitFeatureReadyFor(uint32_t mask, uint32_t reads) {
   Checkpoint(0x1E09);
   uint32_t state = 0;
   if (!GetFeatureState(&state) || (state & mask) == 0) return 0;
-  for (uint32_t i = 0; i < kFeatureReadyTries; ++i) {
+  for (uint32_t i = 0; i < reads; ++i) {
     uint32_t ready = 0;
     if (GetFeatureReady(&ready) && (ready & mask) != 0) return 1;
     DelayMs(kFeatureReadyPollMs);

@@ -63,6 +63,8 @@ uint32_t GetConsentRule();                 // rule 0x3000A; checkpoint 0x101E; f
 // Checkpoint 0x1E09. 0 when the feature is not enabled (rule 0x20 & mask) or
 // does not become ready (rule 0x27 & mask) within 60 reads 500 ms apart.
 uint32_t WaitFeatureReady(uint32_t mask);
+// The same with `reads` ready reads 500 ms apart (WaitFeatureReady is 60).
+uint32_t WaitFeatureReadyFor(uint32_t mask, uint32_t reads);
 
 // The platform information that the XC settings load starts from.
 struct XcStateRecord {
