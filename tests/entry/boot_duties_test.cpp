@@ -16,8 +16,8 @@ namespace {
 using sim::xcelon::Scenario;
 
 constexpr uint32_t kRemoteStatus = 0x04000046;
-constexpr uint32_t kOpenRemote = 0x04000047;
-constexpr uint32_t kCloseRemote = 0x04000048;
+constexpr uint32_t kOpenRemote = 0x04000044;
+constexpr uint32_t kCloseRemote = 0x04000045;
 constexpr uint32_t kConsentDisplay = 0x04000070;
 constexpr uint16_t kEnter = 0x1C0D, kEsc = 0x011B;
 
@@ -34,16 +34,26 @@ class DutyTest : public testing_support::BootTest {
     setup.remoteArgument = timeOut;
     return Boot(setup);
   }
-  // Presses `key` once, `afterMs` after the screen first showed `text`.
-  void PressWhenShown(const std::string& text, uint16_t key, uint32_t afterMs = 100) {
-    OnKeyboard([this, text, key, afterMs, seen = sim::Nanos{0},
-                done = false](sim::Keyboard& keyboard) mutable {
-      if (done || !Shows(text)) return;
+  // Presses each key once, `afterMs` after the screen first showed its text,
+  // in turn (as a user who reads before pressing; a keyboard flush right after
+  // a prompt does not eat the answer).
+  struct Answer {
+    std::string text;
+    uint16_t key;
+    uint32_t afterMs = 100;
+  };
+  void PressInTurn(std::vector<Answer> answers) {
+    OnKeyboard([this, answers, next = size_t{0}, seen = sim::Nanos{0}](
+                   sim::Keyboard& keyboard) mutable {
+      if (next >= answers.size() || !Shows(answers[next].text)) return;
       if (seen == 0) seen = board.clock.Now();
-      if (board.clock.Now() - seen < afterMs * sim::kMilli) return;
-      keyboard.Push(key);
-      done = true;
+      if (board.clock.Now() - seen < answers[next].afterMs * sim::kMilli) return;
+      keyboard.Push(answers[next++].key);
+      seen = 0;
     });
+  }
+  void PressWhenShown(const std::string& text, uint16_t key, uint32_t afterMs = 100) {
+    PressInTurn({{text, key, afterMs}});
   }
 };
 
@@ -217,18 +227,9 @@ TEST_F(DutyTest, UnconfigurationMonitorReadsSixtyTimesASecondApart) {
 
 TEST_F(DutyTest, TwoAtTheSelectionStartsTheRemoteConnectionNotTheSetup) {
   AddCorvex();
-  OnKeyboard([this, step = 0](sim::Keyboard& keyboard) mutable {
-    if (step == 0 && Shows("Press <CTRL-P>")) {
-      keyboard.Push(0x1910);
-      step = 1;
-    } else if (step == 1 && Shows("Press 2 to initiate a remote connection")) {
-      keyboard.Push(0x0332);
-      step = 2;
-    } else if (step == 2 && Shows("Press <ENTER> to keep the connection")) {
-      keyboard.Push(kEnter);
-      step = 3;
-    }
-  });
+  PressInTurn({{"Press <CTRL-P>", 0x1910},
+               {"Press 2 to initiate a remote connection", 0x0332},
+               {"Press <ENTER> to keep the connection", kEnter}});
   sim::BootFrameSetup setup;
   setup.bootOptions = kelvar::BO_OFFER_CHOICE;
   EXPECT_EQ(Boot(setup), 0x00000001u);
@@ -251,8 +252,8 @@ TEST_F(DutyTest, EscEndsTheHotKeyWindowAtOnce) {
     EXPECT_EQ(Boot(), 0x00000001u);
     took[run] = board.clock.Now() - start;
   }
-  EXPECT_GT(took[1] - took[0], 2400 * sim::kMilli);
-  EXPECT_LT(took[1] - took[0], 2700 * sim::kMilli);
+  EXPECT_GT(took[1] - took[0], 2500 * sim::kMilli);
+  EXPECT_LT(took[1] - took[0], 3000 * sim::kMilli);
 }
 
 // Quiet mode yields to the OEM debug option and to a remote request in
@@ -267,9 +268,11 @@ TEST_F(DutyTest, QuietModeYieldsToOemDebugAndARemoteRequest) {
     board.pci.Detach(0x00B0);
     screens.clear();
     Scenario s = sim::xcelon::DefaultScenario();
-    s.application.connects = false;
+    s.rules[0x20].data = {0, 0, 0, 0};  // no inventory update to show
     AddCorvex(s);
     sim::BootFrameSetup setup;
+    setup.syncManageability = 0;
+    setup.syncFeatureBits = 0;
     setup.bootOptions = c.options;
     setup.remoteRequested = c.remote;
     setup.remoteArgument = 1;
@@ -278,10 +281,12 @@ TEST_F(DutyTest, QuietModeYieldsToOemDebugAndARemoteRequest) {
     OnKeyboard([](sim::Keyboard& keyboard) {
       if (keyboard.Empty()) keyboard.Push(0x1C0D);  // the diagnostic screen's key
     });
+    bool banner = false;
+    board.video.onChange = [&] { banner = banner || Shows("Tarel(R) Xcelon BIOS Extension"); };
     Boot(setup);
+    board.video.onChange = nullptr;
     const bool quiet = c.options == kelvar::BO_QUIET && c.remote == 0;
-    EXPECT_EQ(AllScreens().find("Tarel(R) Xcelon BIOS Extension") == std::string::npos, quiet)
-        << std::hex << c.options << " remote " << int{c.remote};
+    EXPECT_EQ(banner, !quiet) << std::hex << c.options << " remote " << int{c.remote};
   }
 }
 

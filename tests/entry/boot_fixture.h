@@ -26,11 +26,17 @@ class QueuedKeys : public sim::KeySource {
   void Poll(sim::Keyboard& keyboard) override {
     if (hook) hook(keyboard);
   }
+  // A blocking read gives the hook up to 10 s of virtual time, as a user
+  // who reads the screen before pressing.
   void WaitForKey(sim::Keyboard& keyboard) override {
-    if (hook) hook(keyboard);
+    for (int ms = 0; hook && keyboard.Empty() && ms < 10000; ++ms) {
+      hook(keyboard);
+      if (keyboard.Empty()) clock->Advance(sim::kMilli);
+    }
     if (keyboard.Empty()) throw sim::RunError("no key queued");
   }
   std::function<void(sim::Keyboard&)> hook;
+  sim::Clock* clock = nullptr;
 };
 
 class BootTest : public BoardTest {
@@ -38,6 +44,7 @@ class BootTest : public BoardTest {
   void SetUp() override {
     BoardTest::SetUp();
     board.keyboard.SetSource(&keys_);
+    keys_.clock = &board.clock;
     board.video.onBeforeClear = [this] {
       std::string s;
       for (int r = 0; r < 25; ++r)

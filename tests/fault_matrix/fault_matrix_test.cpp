@@ -15,10 +15,12 @@
 // come (the fault changed the way), the user leaves: Y at a yes/no question,
 // Esc otherwise.
 //
-// By default every kind runs a quarter of the messages (k = kind, kind + 4,
-// ...), so that the four kinds together cover every k; KELVAR_FAULT_MATRIX=full
-// runs every kind at every k (docs/testing.md, "Fault matrix").
+// Every kind runs at every k: some 700 boots, a few seconds natively
+// (docs/testing.md, "Fault matrix"). KELVAR_FAULT_MATRIX_SHOW=k prints the
+// screens of the runs with a fault at k.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -68,16 +70,30 @@ class MatrixUser : public sim::KeySource {
   void Poll(sim::Keyboard& keyboard) override {
     Advance();
     if (!lost_ || !keyboard.Empty()) return;
-    // A firmware that polls (a notice, a wait for Esc): a key each second.
+    // A firmware that polls (a notice, a wait for Esc): a key each second,
+    // the first a second after the user got lost, each once the screen has
+    // stood still for a moment (so the screen is seen, and taken, first).
     const Nanos now = board_.clock.Now();
-    if (now - lastLeaveKey_ >= sim::kSecond) LeaveKey(keyboard);
+    if (board_.video.Generation() != generation_) {
+      generation_ = board_.video.Generation();
+      screenSince_ = now;
+    }
+    if (now - screenSince_ >= kReaction && now - std::max(lostAt_, lastLeaveKey_) >= sim::kSecond)
+      LeaveKey(keyboard);
   }
+
+  // True when the user went through the whole script (the change made and
+  // the save confirmed) before anything made them leave.
+  bool FollowedTheScript() const { return followed_; }
 
   void WaitForKey(sim::Keyboard& keyboard) override {
     while (keyboard.Empty()) {
       Advance();
       if (!keyboard.Empty()) return;
       if (lost_) {
+        // The user reads what is shown first (the screen is taken as a key
+        // wait meanwhile).
+        board_.clock.Advance(kReaction);
         LeaveKey(keyboard);
         return;
       }
@@ -101,7 +117,8 @@ class MatrixUser : public sim::KeySource {
     const Nanos now = board_.clock.Now();
     while (!lost_) {
       if (next_ >= steps_.size()) {
-        lost_ = true;  // the script is done: whatever comes now is left
+        followed_ = true;
+        Lose(now);  // the script is done: whatever comes now is left
         break;
       }
       const tool::KeyScript::Step& step = steps_[next_];
@@ -125,9 +142,14 @@ class MatrixUser : public sim::KeySource {
         ++next_;
         continue;
       }
-      if (now - *since_ > kPatience) lost_ = true;
+      if (now - *since_ > kPatience) Lose(now);
       return;
     }
+  }
+
+  void Lose(Nanos now) {
+    lost_ = true;
+    lostAt_ = now;
   }
 
   void LeaveKey(sim::Keyboard& keyboard) {
@@ -141,9 +163,10 @@ class MatrixUser : public sim::KeySource {
   std::vector<tool::KeyScript::Step> steps_;
   size_t next_ = 0;
   std::optional<Nanos> since_, seenAt_;
-  bool lost_ = false;
+  bool lost_ = false, followed_ = false;
   int leaveKeys_ = 0;
-  Nanos lastLeaveKey_ = 0;
+  Nanos lastLeaveKey_ = 0, lostAt_ = 0, screenSince_ = 0;
+  uint64_t generation_ = 0;
 };
 
 struct Flow {
@@ -154,7 +177,7 @@ struct Flow {
 
 // Ctrl-P, the password, the wired IPv4 menu, DHCP off, a static address,
 // and out with a save.
-const char* const kSaveScript = R"(
+const char* const kSaveScript = R"keys(
 expect "Press <CTRL-P>"
 key CTRL-P
 expect "Tarel(R) XC Password"
@@ -195,18 +218,19 @@ expect "System Summary"
 key ESC
 expect "Are you sure you want to exit?(Y/N):"
 key Y
-)";
+)keys";
 constexpr uint32_t kUserAddress = 0xC0A8010A;  // 192.168.1.10
 
 const Flow kBoot{"boot", "fingerprint-mismatch.json", ""};
 const Flow kSave{"save", "setup-ktr.json", kSaveScript};
 
-struct Run {
+struct FlowRun {
   sim::RunResult result;
   Nanos end = 0;
   std::vector<sim::xcelon::Xcelon::LoggedMessage> messages;
   sim::xcelon::AppState app;
   std::string screens;
+  bool followed = false;  // the user made the change and confirmed the save
 };
 
 sim::xcelon::Scenario LoadFlowScenario(const Flow& flow) {
@@ -215,7 +239,7 @@ sim::xcelon::Scenario LoadFlowScenario(const Flow& flow) {
                                    flow.scenario);
 }
 
-Run RunFlow(const Flow& flow, std::optional<FaultSpec> fault) {
+FlowRun RunFlow(const Flow& flow, std::optional<FaultSpec> fault) {
   sim::xcelon::Scenario scenario = LoadFlowScenario(flow);
   if (fault) scenario.faults = {*fault};
   sim::Board board;
@@ -241,19 +265,20 @@ Run RunFlow(const Flow& flow, std::optional<FaultSpec> fault) {
   tool::Transcript transcript;
   transcript.Attach(board);
 
-  Run run;
+  FlowRun run;
   run.result = sim::MakeNativeRunner()->Boot(board, sim::PlaceBootFrame(board, frame));
   transcript.Take("end");
   run.end = board.clock.Now();
   run.messages = xcelon->Messages();
   run.app = app->State();
   run.screens = transcript.Text();
+  run.followed = user.FollowedTheScript();
   return run;
 }
 
 // The requests the coprocessor answers (and a fault can hit): kernel, bus and
 // host-interface requests, not the credits.
-std::vector<const sim::xcelon::Xcelon::LoggedMessage*> Requests(const Run& run) {
+std::vector<const sim::xcelon::Xcelon::LoggedMessage*> Requests(const FlowRun& run) {
   std::vector<const sim::xcelon::Xcelon::LoggedMessage*> out;
   for (const auto& m : run.messages)
     if (m.direction == Direction::kToXc &&
@@ -300,7 +325,10 @@ FaultSpec Reset() {
 }
 FaultSpec ErrorStatus() {
   FaultSpec f;
-  f.result = 1;  // kernel replies
+  // Kernel replies: 0x80, a failure for every kernel message (1 would read
+  // as "an unconfiguration under way" in GetUnconfigureState, whose result
+  // byte is its state: the 60 s monitor would rightly follow).
+  f.result = 0x80;
   f.status = 1;  // host-interface and bus replies
   return f;
 }
@@ -320,72 +348,171 @@ struct MatrixCase {
   size_t kind;
 };
 
-class FaultMatrix : public ::testing::TestWithParam<MatrixCase> {};
+// Runs `work` in a child process and returns what it returned. Every boot
+// runs in a fresh process, as the real image starts from its loaded state at
+// every boot: the firmware's static state of one run must not leak into the
+// next (a setup still logged in from the run before).
+template <class Work>
+std::string InFreshProcess(Work work) {
+  int fds[2];
+  if (pipe(fds) != 0) return "\x01pipe failed";
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid < 0) return "\x01fork failed";
+  if (pid == 0) {
+    close(fds[0]);
+    const std::string out = work();
+    for (size_t at = 0; at < out.size();) {
+      const ssize_t n = write(fds[1], out.data() + at, out.size() - at);
+      if (n <= 0) break;
+      at += static_cast<size_t>(n);
+    }
+    std::fflush(stdout);
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+    out.append(buffer, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "\x01the run's process crashed";
+  return out;
+}
 
-TEST_P(FaultMatrix, EveryFaultEndsBoundedReportedAndWritesNothingUnasked) {
-  const Flow& flow = *GetParam().flow;
-  const size_t kindIndex = GetParam().kind;
-  const Kind& kind = kKinds[kindIndex];
+std::string Hex(const Bytes& b) {
+  static const char* const kDigits = "0123456789ABCDEF";
+  std::string s;
+  for (uint8_t byte : b) {
+    s += kDigits[byte >> 4];
+    s += kDigits[byte & 15];
+  }
+  return s;
+}
 
-  const Run clean = RunFlow(flow, std::nullopt);
-  ASSERT_TRUE(clean.result.completed) << clean.result.error;
-  ASSERT_EQ(clean.result.status >> 16, 0u) << "the fault-free run must succeed";
-  ASSERT_FALSE(ShowsFailure(clean.screens)) << clean.screens;
-  std::set<Bytes> cleanWrites;
-  for (const auto& m : clean.messages)
-    if (m.direction == Direction::kToXc && IsWrite(m)) cleanWrites.insert(m.bytes);
-  const size_t count = Requests(clean).size();
-  ASSERT_GT(count, 20u);
+// What the coprocessor holds that a boot gives it: tables and fingerprints.
+std::string Holdings(const sim::xcelon::AppState& app) {
+  std::string s;
+  for (const auto& [type, bytes] : app.tables)
+    s += std::to_string(type) + ":" + Hex(Bytes(bytes.begin(), bytes.end())) + ";";
+  for (const auto& [type, fingerprint] : app.fingerprints)
+    s += std::to_string(type) + "=" + std::to_string(fingerprint) + ";";
+  return s;
+}
 
-  const bool full = std::getenv("KELVAR_FAULT_MATRIX") != nullptr &&
-                    std::string(std::getenv("KELVAR_FAULT_MATRIX")) == "full";
-  std::ostringstream failures;
-  size_t runs = 0;
-  for (size_t k = full ? 0 : kindIndex; k < count; k += full ? 1 : std::size(kKinds)) {
-    FaultSpec fault = kind.make();
-    fault.on = "any";
-    fault.skip = static_cast<uint32_t>(k);
-    fault.times = 1;
-    const Run run = RunFlow(flow, fault);
-    ++runs;
+// The fault-free run, as the children of the matrix need it.
+struct Reference {
+  Nanos end = 0;
+  size_t count = 0;  // requests the coprocessor answered
+  std::string holdings;
+  std::set<std::string> writes;  // hex of every write request
+};
+
+std::string DescribeRequest(const sim::xcelon::Xcelon::LoggedMessage& m) {
+  return sim::xcelon::DescribeMessage(sim::xcelon::Classify(m.xcAddress, m.hostAddress, m.bytes),
+                                      Direction::kToXc, m.bytes);
+}
+
+// The fault-free run in a fresh process: "" and the reference, or what is wrong.
+std::string RunReference(const Flow& flow, Reference* reference) {
+  const std::string out = InFreshProcess([&flow] {
+    const FlowRun clean = RunFlow(flow, std::nullopt);
+    std::ostringstream o;
+    if (!clean.result.completed) return "\x01the fault-free run did not end: " + clean.result.error;
+    if ((clean.result.status >> 16) != 0 || ShowsFailure(clean.screens))
+      return "\x01the fault-free run failed:\n" + clean.screens;
+    if (flow.script == kSaveScript && !(clean.followed && clean.app.address == kUserAddress))
+      return "\x01the fault-free run did not save the address:\n" + clean.screens;
+    o << clean.end << "\n" << Requests(clean).size() << "\n" << Holdings(clean.app) << "\n";
+    for (const auto& m : clean.messages)
+      if (m.direction == Direction::kToXc && IsWrite(m)) o << Hex(m.bytes) << "\n";
+    return o.str();
+  });
+  if (!out.empty() && out[0] == '\x01') return out.substr(1);
+  std::istringstream in(out);
+  std::string line;
+  in >> reference->end >> reference->count;
+  std::getline(in, line);
+  std::getline(in, reference->holdings);
+  while (std::getline(in, line))
+    reference->writes.insert(line);
+  return "";
+}
+
+// One run with `fault` in a fresh process: its end time, then one line per
+// failure of the checks.
+std::string RunWithFault(const Flow& flow, const Kind& kind, size_t k, const FaultSpec& fault,
+                         const Reference& reference) {
+  return InFreshProcess([&] {
+    const FlowRun run = RunFlow(flow, fault);
     const auto requests = Requests(run);
     const std::string at =
         "k=" + std::to_string(k) + " (" +
-        (k < requests.size()
-             ? sim::xcelon::DescribeMessage(
-                   sim::xcelon::Classify(requests[k]->xcAddress, requests[k]->hostAddress,
-                                         requests[k]->bytes),
-                   Direction::kToXc, requests[k]->bytes)
-             : std::string("past the end")) +
-        "): ";
+        (k < requests.size() ? DescribeRequest(*requests[k]) : std::string("past the end")) + "): ";
+    if (const char* show = std::getenv("KELVAR_FAULT_MATRIX_SHOW"); show && std::stoul(show) == k)
+      std::printf("%s, %s, %s\n%s\n", flow.name, kind.name, at.c_str(), run.screens.c_str());
+    std::ostringstream failures;
+    failures << run.end << "\n";
     if (!run.result.completed) {
       failures << at << "the run did not end: " << run.result.error << "\n";
-      continue;
+      return failures.str();
     }
-    if (run.end > clean.end + kBound)
+    if (run.end > reference.end + kBound)
       failures << at << "ended at " << run.end / sim::kMilli << " ms, the fault-free run at "
-               << clean.end / sim::kMilli << " ms\n";
+               << reference.end / sim::kMilli << " ms\n";
     for (const auto& m : run.messages)
-      if (m.direction == Direction::kToXc && IsWrite(m) && cleanWrites.count(m.bytes) == 0)
-        failures << at << "wrote what the fault-free run did not: "
-                 << sim::xcelon::DescribeMessage(
-                        sim::xcelon::Classify(m.xcAddress, m.hostAddress, m.bytes),
-                        Direction::kToXc, m.bytes)
-                 << "\n";
-    const bool missing =
-        flow.script == kSaveScript
-            ? run.app.address != kUserAddress
-            : run.app.tables != clean.app.tables || run.app.fingerprints != clean.app.fingerprints;
+      if (m.direction == Direction::kToXc && IsWrite(m) &&
+          reference.writes.count(Hex(m.bytes)) == 0)
+        failures << at << "wrote what the fault-free run did not: " << DescribeRequest(m) << "\n";
+    // The save: only a user who made the change and confirmed the save can
+    // miss it (a fault that turned the user away earlier left nothing to save).
+    const bool missing = flow.script == kSaveScript
+                             ? run.followed && run.app.address != kUserAddress
+                             : Holdings(run.app) != reference.holdings;
     const bool reported = (run.result.status >> 16) != 0 || ShowsFailure(run.screens);
     if (missing && !reported)
       failures << at << "status 0x" << std::hex << run.result.status << std::dec
                << " and no failure shown, but the coprocessor lacks "
                << (flow.script == kSaveScript ? "the user's address" : "a table or fingerprint")
                << "\n";
+    return failures.str();
+  });
+}
+
+class FaultMatrix : public ::testing::TestWithParam<MatrixCase> {};
+
+TEST_P(FaultMatrix, EveryFaultEndsBoundedReportedAndWritesNothingUnasked) {
+  const Flow& flow = *GetParam().flow;
+  const Kind& kind = kKinds[GetParam().kind];
+  Reference reference;
+  const std::string problem = RunReference(flow, &reference);
+  ASSERT_EQ(problem, "");
+  ASSERT_GT(reference.count, 20u);
+
+  std::string failures;
+  Nanos longest = 0;
+  for (size_t k = 0; k < reference.count; ++k) {
+    FaultSpec fault = kind.make();
+    fault.on = "any";
+    fault.skip = static_cast<uint32_t>(k);
+    fault.times = 1;
+    const std::string out = RunWithFault(flow, kind, k, fault, reference);
+    if (!out.empty() && out[0] == '\x01') {
+      failures += "k=" + std::to_string(k) + ": " + out.substr(1) + "\n";
+      continue;
+    }
+    const size_t line = out.find('\n');
+    longest = std::max<Nanos>(longest, std::stoull(out.substr(0, line)));
+    failures += out.substr(line + 1);
   }
-  std::printf("[ fault matrix ] %s, %s: %zu runs of %zu messages\n", flow.name, kind.name, runs,
-              count);
-  EXPECT_EQ(failures.str(), "");
+  std::printf(
+      "[ fault matrix ] %s, %s: %zu runs; without a fault %.3f s, the longest with one "
+      "%.3f s\n",
+      flow.name, kind.name, reference.count, static_cast<double>(reference.end) / sim::kSecond,
+      static_cast<double>(longest) / sim::kSecond);
+  EXPECT_EQ(failures, "");
 }
 
 std::vector<MatrixCase> AllCases() {

@@ -10,6 +10,7 @@
 
 #include "kelvar/state/boot_state.h"
 #include "kelvar/state/frame.h"
+#include "sim/board/errors.h"
 #include "sim/runner/image_runner.h"
 #include "sim/runner/runner.h"
 #include "sim/runner/symbol_map.h"

@@ -124,6 +124,7 @@ struct SecretCase {
   std::vector<std::string> secrets;  // as they stand in the message
   const char* hidden;                // the decoded line by default
   const char* shown;                 // the decoded line with --trace-secrets
+  bool asText = true;                // shown as text (the PPS is shown in hex)
 };
 
 SecretCase VerifyPasswordCase() {
@@ -163,7 +164,8 @@ SecretCase SetPidPpsCase() {
           {"QRSTUVWXYZ234567"},  // bytes 20-47 of the PPS are in the dump
           "SetPidPps pid=414243443132334B pps=(32 characters)",
           "SetPidPps pid=414243443132334B "
-          "pps=5152535455565758595A3233343536375152535455565758595A323334353637"};
+          "pps=5152535455565758595A3233343536375152535455565758595A323334353637",
+          false};
 }
 SecretCase SetPasscodeCase() {
   Bytes m = HostIf(0x09000006, 82);
@@ -236,7 +238,7 @@ TEST_P(SecretTest, ShowsTheLengthOnlyUnlessAskedInLineAndDump) {
     EXPECT_NE(text.find(show ? c.shown : c.hidden), std::string::npos) << c.what << "\n" << text;
     for (const std::string& secret : c.secrets) {
       EXPECT_EQ(text.find(HexOf(secret)) != std::string::npos, show) << c.what << "\n" << text;
-      EXPECT_EQ(text.find(secret) != std::string::npos, show) << c.what << "\n" << text;
+      EXPECT_EQ(text.find(secret) != std::string::npos, show && c.asText) << c.what << "\n" << text;
     }
   }
 }

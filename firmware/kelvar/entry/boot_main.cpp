@@ -242,7 +242,14 @@ uint32_t ReadRule32(uint32_t id) {
 // the coprocessor asks for it; the requests of the coprocessor and of the
 // platform firmware.
 Next RequestSteps() {
-  gBoot.manageabilityEnabled = IsManageabilityEnabled();
+  // A failed read of rule 0x20 (no reply, a reset) is not "manageability
+  // disabled": taken as such, the boot would skip the inventory and the sync
+  // would write "disabled" into the platform's sync data, all reported as a
+  // success. It ends the boot as the other rule reads do (0x104), before the
+  // sync.
+  bool enabled = false;
+  if (!ReadManageabilityEnabled(&enabled)) return EndWith(ES_RULE_READ);
+  gBoot.manageabilityEnabled = enabled;
   gBoot.sorvani = IsSorvaniFeatureSet();
   FirmwareVersion version;
   if (GetFirmwareVersion(&version)) {
@@ -331,7 +338,14 @@ Next SelectionSteps() {
 
 Next PostStageSteps() {
   if (Restricted()) return Next::kFinal;  // no sync either
-  if (gBoot.skipPostStage || !IsManageabilityEnabled()) return Next::kSync;
+  if (gBoot.skipPostStage) return Next::kSync;
+  bool enabled = false;
+  if (!ReadManageabilityEnabled(&enabled)) {
+    // Not read: the tables may be out of date, which is not a success.
+    gBoot.errorState = ES_RULE_READ;
+    return Next::kSync;
+  }
+  if (!enabled) return Next::kSync;
   return PostStage() == PostStageEnd::kClose ? Next::kClose : Next::kSync;
 }
 

@@ -84,9 +84,16 @@ bool GetFeatureRuleWord(uint32_t* value) {
 }
 
 bool IsManageabilityEnabled() {
+  bool enabled = false;
+  return ReadManageabilityEnabled(&enabled) && enabled;
+}
+
+bool ReadManageabilityEnabled(bool* enabled) {
   ProgressByte(0xD1);
   uint32_t state = 0;
-  return Read32(kRuleFeatureState, &state) && (state & kFeatureManageability) != 0;
+  if (!Read32(kRuleFeatureState, &state)) return false;
+  *enabled = (state & kFeatureManageability) != 0;
+  return true;
 }
 
 bool IsSorvaniFeatureSet() {

@@ -55,10 +55,12 @@ bool GetFeatureState(uint32_t* value);     // rule 0x20
 bool GetFeatureReady(uint32_t* value);     // rule 0x27
 bool GetFeatureRuleWord(uint32_t* value);  // rule 0x1D; progress byte 0xDA first
 bool IsManageabilityEnabled();             // rule 0x20 bit 2; progress 0xD1; a failed read is false
-bool IsSorvaniFeatureSet();                // progress 0xD2
-bool TestRule10();                         // progress 0xD8
-uint32_t ShowProvisioningState();          // rule 0x30005 bit 2; progress 0xD9; failure 0
-uint32_t GetConsentRule();                 // rule 0x3000A; checkpoint 0x101E; failure 0
+// The same read, telling a failed read (false) from a disabled feature.
+bool ReadManageabilityEnabled(bool* enabled);
+bool IsSorvaniFeatureSet();        // progress 0xD2
+bool TestRule10();                 // progress 0xD8
+uint32_t ShowProvisioningState();  // rule 0x30005 bit 2; progress 0xD9; failure 0
+uint32_t GetConsentRule();         // rule 0x3000A; checkpoint 0x101E; failure 0
 
 // Checkpoint 0x1E09. 0 when the feature is not enabled (rule 0x20 & mask) or
 // does not become ready (rule 0x27 & mask) within 60 reads 500 ms apart.

@@ -7,6 +7,7 @@
 #include "kelvar/hostif/kernel_services.h"
 #include "kelvar/hostif/link_services.h"
 #include "kelvar/hostif/password_services.h"
+#include "kelvar/hostif/settings_common.h"
 #include "kelvar/hostif/xc_settings.h"
 #include "kelvar/mailbox/corvex_device.h"
 #include "kelvar/mailbox/corvex_transport.h"
@@ -142,16 +143,20 @@ bool SaveAndLeave() {
   if (xcCode != 0 && ReportUpdateFailure(xcCode) != 0) return false;
   if (gSetup.restricted) return true;
 
+  if (!gSetup.featureSettingsLoaded) return true;
   uint32_t mask = 0;
-  if (gSetup.featureSettingsLoaded && ReadFeatureStateMask(&mask) == 0 &&
-      (mask & kManageabilityFeature) != 0) {
+  // A mask that cannot be read (no reply, a reset) is not "manageability
+  // off": the user's marked settings would be dropped without a word. Its
+  // failure is reported as the save's.
+  FailureCode featureCode = ReadFeatureStateMask(&mask) == 0 ? 0 : kFailRuleRead;
+  if (featureCode == 0 && (mask & kManageabilityFeature) != 0) {
     ShowProgress(TextsOf(gActiveFeatureSet).saving);
-    const FailureCode featureCode = SaveFeatureSettings(&gFeatureSettings);
+    featureCode = SaveFeatureSettings(&gFeatureSettings);
     CloseProgress();
-    // Each failed save is reported with its own code, also when the XC
-    // settings failed before (their report has been answered already).
-    if (featureCode != 0 && ReportUpdateFailure(featureCode) != 0) return false;
   }
+  // Each failed save is reported with its own code, also when the XC
+  // settings failed before (their report has been answered already).
+  if (featureCode != 0 && ReportUpdateFailure(featureCode) != 0) return false;
   return true;
 }
 
