@@ -43,14 +43,14 @@ class DutyTest : public testing_support::BootTest {
     uint32_t afterMs = 100;
   };
   void PressInTurn(std::vector<Answer> answers) {
-    OnKeyboard([this, answers, next = size_t{0}, seen = sim::Nanos{0}](
-                   sim::Keyboard& keyboard) mutable {
-      if (next >= answers.size() || !Shows(answers[next].text)) return;
-      if (seen == 0) seen = board.clock.Now();
-      if (board.clock.Now() - seen < answers[next].afterMs * sim::kMilli) return;
-      keyboard.Push(answers[next++].key);
-      seen = 0;
-    });
+    OnKeyboard(
+        [this, answers, next = size_t{0}, seen = sim::Nanos{0}](sim::Keyboard& keyboard) mutable {
+          if (next >= answers.size() || !Shows(answers[next].text)) return;
+          if (seen == 0) seen = board.clock.Now();
+          if (board.clock.Now() - seen < answers[next].afterMs * sim::kMilli) return;
+          keyboard.Push(answers[next++].key);
+          seen = 0;
+        });
   }
   void PressWhenShown(const std::string& text, uint16_t key, uint32_t afterMs = 100) {
     PressInTurn({{text, key, afterMs}});
@@ -119,6 +119,7 @@ TEST_F(DutyTest, AKeyAbortsTheWaitForTheTunnel) {
   s.application.connects = false;
   AddCorvex(s);
   PressWhenShown("Press any key to abort", 0x1E61, 3000);  // 'a' after 3 s
+  board.clock.SetLimit(120 * sim::kSecond);                // without the abort it never ends
   EXPECT_EQ(RemoteBoot(0xFF), 0x00000001u);
   // 2 status reads before the wait, then one a second until the key.
   EXPECT_GE(Requests(kRemoteStatus), 4u);
