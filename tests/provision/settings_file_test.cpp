@@ -201,6 +201,18 @@ TEST(SettingsFile, WhatMakeWouldRefuseIsShownAsRaw) {
   Json back = provision::DecodeSettings(variables);
   EXPECT_EQ(back["raw"].size(), 3u) << back.dump();
   EXPECT_EQ(provision::EncodeSettings(back).size(), variables.size());
+
+  // Valid alone, but not where they stand: a VLAN with no DHCP mode before
+  // it, a host name that joined with the domain before it is too long.
+  std::vector<provision::Variable> order{
+      {kelvar::PM_XC, kelvar::XV_CURRENT_PASSWORD, {'p', 'w'}},
+      {kelvar::PM_MANAGEABILITY, kelvar::MV_VLAN, {1, 0, 100, 0}},
+      {kelvar::PM_MANAGEABILITY, kelvar::MV_DOMAIN_NAME, std::vector<uint8_t>(250, 'd')},
+      {kelvar::PM_MANAGEABILITY, kelvar::MV_HOST_NAME, std::vector<uint8_t>(10, 'h')}};
+  back = provision::DecodeSettings(order);
+  EXPECT_EQ(back["raw"].size(), 2u) << back.dump();
+  EXPECT_TRUE(back["manageability"].contains("domainName"));
+  EXPECT_EQ(provision::EncodeSettings(back).size(), order.size());
 }
 
 TEST(BlockWriter, RefusesSettingsThatDoNotFit) {

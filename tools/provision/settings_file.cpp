@@ -624,6 +624,20 @@ struct AcrossSettings {
   }
 };
 
+// Whether `make` would take the variable after the named ones so far (the
+// checks across settings); the tracker moves on only when it would.
+bool Acceptable(AcrossSettings& across, const Field& f, const Variable& v) {
+  if (f.module != PM_MANAGEABILITY) return true;
+  AcrossSettings trial = across;
+  try {
+    trial.Check(f, v, "");
+  } catch (const std::invalid_argument&) {
+    return false;
+  }
+  across = trial;
+  return true;
+}
+
 }  // namespace
 
 std::vector<Variable> EncodeSettings(const Json& settings) {
@@ -683,6 +697,7 @@ std::vector<Variable> EncodeSettings(const Json& settings) {
 Json DecodeSettings(const std::vector<Variable>& variables) {
   Json out = Json::object();
   Json raw = Json::array();
+  AcrossSettings across;
   for (const Variable& v : variables) {
     const Field* f = FindField(v.module, v.id);
     // Named only when `make` would write it so again; the rest goes to "raw".
@@ -696,7 +711,7 @@ Json DecodeSettings(const std::vector<Variable>& variables) {
         if (list.is_null()) list = Json::array();
         list.push_back(*value);
         placed = true;
-      } else if (!section.contains(f->name)) {
+      } else if (!section.contains(f->name) && Acceptable(across, *f, v)) {
         section[f->name] = *value;
         placed = true;
       }
