@@ -381,6 +381,33 @@ TEST_F(ConfigTest, NetworkNamesComeBackAsATerminatedFqdn) {
   EXPECT_EQ(app.State().fqdnDomain, "branch.example");
 }
 
+TEST_F(ConfigTest, NamesFillingTheirAreasAreReadWholeAndLongerOnesRefused) {
+  // Reply offsets: 12 header bytes, the status, then the record.
+  constexpr size_t kServerLength = 12 + 4 + 48, kSuffixLength = 12 + 4;
+  app.State().serverFqdn = std::string(256, 'f');
+  app.State().pkiDnsSuffix = std::string(256, 'p');
+  app.State().hostName = std::string(64, 'h');
+  app.State().fqdnDomain = std::string(191, 'd');
+  Open();
+  ProvisioningServer server{};
+  ASSERT_TRUE(GetProvisioningServer(&server));
+  EXPECT_EQ(+server.fqdnLength, 256);
+  LongText suffix{};
+  ASSERT_TRUE(GetPkiDnsSuffix(&suffix));
+  EXPECT_EQ(+suffix.length, 256);
+  NetworkNameSettings names{};
+  ASSERT_TRUE(GetNetworkNameSettings(&names));
+  EXPECT_EQ(std::string(names.fqdn, kFqdnSize), std::string(64, 'h') + "." + std::string(191, 'd'))
+      << "all 256 characters, none cut for a terminator";
+
+  EditReplies(0x0400004E,
+              [](Bytes& reply) { reply[kServerLength] = 1, reply[kServerLength + 1] = 1; });
+  EXPECT_FALSE(GetProvisioningServer(&server)) << "a length of 257";
+  EditReplies(0x04000036,
+              [](Bytes& reply) { reply[kSuffixLength] = 1, reply[kSuffixLength + 1] = 1; });
+  EXPECT_FALSE(GetPkiDnsSuffix(&suffix)) << "a length of 257";
+}
+
 TEST_F(ConfigTest, RemoteConnectionHostNameIsCutToItsArea) {
   app.State().mspHostName = std::string(100, 'h');
   Open();

@@ -125,6 +125,48 @@ TEST_F(FeatureSettingsTest, LoadReadsEverySettingOfTheDefaultBoard) {
   EXPECT_EQ(Connects(), Disconnects()) << "every link opened is closed";
 }
 
+TEST_F(FeatureSettingsTest, LoadSendsItsCommandsInTheirOrder) {
+  Start();
+  ForgetCommands();
+  ASSERT_EQ(Load(), 0u);
+  EXPECT_EQ(
+      SettingCommands(),
+      (std::vector<uint32_t>{// Redirection link: KVM, opt-in, authentication, legacy redirection.
+                             0x0400006F, 0x0400006D, 0x04000023, 0x04000064,
+                             // Provisioning link: state, names, TCP/IP, server, VLAN and its state,
+                             // password policy, remote configuration and suffix, TLS mode, record.
+                             0x04000011, 0x04000056, 0x04000006, 0x0400004E, 0x0400000C, 0x0400003D,
+                             0x0400004C, 0x04000030, 0x04000036, 0x0400002B, 0x04000050}));
+}
+
+TEST_F(FeatureSettingsTest, NamesOf256CharactersAreSavedBackWhole) {
+  const std::string server = std::string(251, 's') + ".test";
+  const std::string host(64, 'h'), domain = std::string(186, 'd') + ".test";  // 64 + 1 + 191
+  App().serverFqdn = server;
+  App().pkiDnsSuffix = std::string(256, 'p');
+  App().hostName = host;
+  App().fqdnDomain = domain;
+  Start();
+  ASSERT_EQ(Load(), 0u);
+  EXPECT_EQ(+r.serverFqdn.length, 256);
+  EXPECT_EQ(std::string(r.serverFqdn.text, 256), server);
+  EXPECT_EQ(+r.pkiDnsSuffix.length, 256);
+  EXPECT_EQ(fqdnLengthAsRead, 256u);
+
+  // Only the port and the dynamic DNS switch edited: the names go back as read.
+  r.serverPort = 16994;
+  r.serverMark = kMarkChanged;
+  r.networkNameToSend.dynamicDns = 1;
+  r.networkNameMark = kMarkChanged;
+  ForgetCommands();
+  ASSERT_EQ(Save(), 0u);
+  EXPECT_EQ(App().serverPort, 16994);
+  EXPECT_EQ(App().serverFqdn, server);
+  EXPECT_EQ(App().dynamicDns, 1u);
+  EXPECT_EQ(App().hostName, host);
+  EXPECT_EQ(App().fqdnDomain, domain);
+}
+
 TEST_F(FeatureSettingsTest, AFeatureSetWithoutSettingsStopsAfterTheRedirection) {
   scenario.rules[0x1D].data = {0x10, 0x30, 0, 0};  // Dravik: no readiness bit to wait for
   App().legacyRedirection = 1;

@@ -104,6 +104,32 @@ TEST(SettingsFile, RefusalsNameTheirPath) {
       {R"({"xc": {"currentPassword": "0123456789012345678901234567890123"}})",
        "xc.currentPassword: at most 32"},
       {R"({"other": {}})", "settings.other: unknown field"},
+      // Values the firmware refuses, each one past its last good value.
+      {R"({"manageability": {"optInUser": 2}})",
+       "manageability.optInUser: expected a number from 0 to 1"},
+      {R"({"manageability": {"provisionMode": 3}})",
+       "manageability.provisionMode: expected a number from 0 to 2"},
+      {R"({"manageability": {"dhcpMode": 3}})",
+       "manageability.dhcpMode: expected a number from 1 to 2"},
+      {R"({"manageability": {"dhcpMode": 0}})",
+       "manageability.dhcpMode: expected a number from 1 to 2"},
+      {R"({"manageability": {"customHashConfiguration": 3}})",
+       "manageability.customHashConfiguration: expected a number from 0 to 2"},
+      {R"({"xc": {"localFirmwareUpdate": 3}})",
+       "xc.localFirmwareUpdate: expected a number from 0 to 2"},
+      {R"({"xc": {"localFirmwareUpdate": 300}})",
+       "xc.localFirmwareUpdate: expected a number from 0 to 2"},
+      {R"({"xc": {"manageabilityFeatureSelection": 0}})",
+       "xc.manageabilityFeatureSelection: expected a number from 1 to 1"},
+      {R"({"manageability": {"passwordPolicy": 3}})",
+       "manageability.passwordPolicy: expected a number from 0 to 2"},
+      {R"({"manageability": {"hostName": "desk\u0000"}})",
+       "manageability.hostName: a text cannot hold a zero byte"},
+      {R"({"manageability": {"supportChannel": ""}})",
+       "manageability.supportChannel: the firmware refuses it: Error: Support channel"},
+      {R"({"manageability": {"vlan": "0100640000000000", "dhcpMode": 1}})",
+       "manageability.vlan: needs manageability.dhcpMode before it"},
+      {R"({"xc": {"newPassword": "N3wPass!"}})", "xc.currentPassword: missing"},
   };
   for (const Case& c : cases) {
     try {
@@ -113,6 +139,80 @@ TEST(SettingsFile, RefusalsNameTheirPath) {
       EXPECT_NE(std::string(e.what()).find(c.path), std::string::npos) << e.what();
     }
   }
+}
+
+std::string Chars(size_t n) {
+  return std::string(n, 'n');
+}
+
+TEST(SettingsFile, HostAndDomainNameJoinIntoAtMost256Characters) {
+  struct Case {
+    size_t host, domain;
+    bool domainFirst;
+    bool accepted;
+  } cases[] = {
+      {64, 191, false, true},                           // 64 + dot + 191 = 256
+      {64, 192, false, false}, {64, 192, true, false},  // refused at the later one, whichever it is
+      {0, 255, false, true},  // a domain alone goes out as a dot and the domain
+      {0, 256, false, false},
+  };
+  for (const Case& c : cases) {
+    Json s = Json::parse(R"({"xc": {"currentPassword": "pw"}, "manageability": {}})");
+    Json& m = s["manageability"];
+    if (c.domainFirst) m["domainName"] = Chars(c.domain);
+    if (c.host != 0) m["hostName"] = Chars(c.host);
+    if (!c.domainFirst) m["domainName"] = Chars(c.domain);
+    const std::string what = std::to_string(c.host) + " + " + std::to_string(c.domain);
+    if (c.accepted) {
+      provision::Block b = provision::WriteBlock(provision::EncodeSettings(s));
+      EXPECT_TRUE(kelvar::CheckProvisioningBlock(b.data()).valid) << what;
+      continue;
+    }
+    try {
+      provision::EncodeSettings(s);
+      ADD_FAILURE() << what << " was accepted";
+    } catch (const std::invalid_argument& e) {
+      const std::string later =
+          c.domainFirst ? "manageability.hostName" : "manageability.domainName";
+      EXPECT_NE(std::string(e.what()).find(later + ": host name, dot and domain name make 257"),
+                std::string::npos)
+          << e.what();
+    }
+  }
+}
+
+TEST(SettingsFile, LastGoodValuesAreWrittenAsTheFirmwareTakesThem) {
+  Json settings = Json::parse(R"({"xc": {"currentPassword": "pw", "localFirmwareUpdate": 2,
+      "manageabilityFeatureSelection": 1}, "manageability": {"optInUser": 1, "provisionMode": 2,
+      "dhcpMode": 2, "vlan": "01006400", "customHashConfiguration": 2, "passwordPolicy": 2}})");
+  provision::Block block = provision::WriteBlock(provision::EncodeSettings(settings));
+  EXPECT_TRUE(kelvar::CheckProvisioningBlock(block.data()).valid);
+  EXPECT_EQ(provision::DecodeSettings(provision::ReadVariables(block)).dump(), settings.dump());
+}
+
+TEST(SettingsFile, WhatMakeWouldRefuseIsShownAsRaw) {
+  // Decoded, a value the names may not carry goes to "raw", so that `make`
+  // of what `show --json` prints gives the same block again.
+  std::vector<provision::Variable> variables{
+      {kelvar::PM_XC, kelvar::XV_CURRENT_PASSWORD, {'p', 'w'}},
+      {kelvar::PM_MANAGEABILITY, kelvar::MV_OPT_IN_USER, {5}},
+      {kelvar::PM_MANAGEABILITY, kelvar::MV_HOST_NAME, {'d', 0}},
+      {kelvar::PM_MANAGEABILITY, kelvar::MV_SUPPORT_CHANNEL, {}}};
+  Json back = provision::DecodeSettings(variables);
+  EXPECT_EQ(back["raw"].size(), 3u) << back.dump();
+  EXPECT_EQ(provision::EncodeSettings(back).size(), variables.size());
+
+  // Valid alone, but not where they stand: a VLAN with no DHCP mode before
+  // it, a host name that joined with the domain before it is too long.
+  std::vector<provision::Variable> order{
+      {kelvar::PM_XC, kelvar::XV_CURRENT_PASSWORD, {'p', 'w'}},
+      {kelvar::PM_MANAGEABILITY, kelvar::MV_VLAN, {1, 0, 100, 0}},
+      {kelvar::PM_MANAGEABILITY, kelvar::MV_DOMAIN_NAME, std::vector<uint8_t>(250, 'd')},
+      {kelvar::PM_MANAGEABILITY, kelvar::MV_HOST_NAME, std::vector<uint8_t>(10, 'h')}};
+  back = provision::DecodeSettings(order);
+  EXPECT_EQ(back["raw"].size(), 2u) << back.dump();
+  EXPECT_TRUE(back["manageability"].contains("domainName"));
+  EXPECT_EQ(provision::EncodeSettings(back).size(), order.size());
 }
 
 TEST(BlockWriter, RefusesSettingsThatDoNotFit) {

@@ -9,83 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "block_writer.h"
 #include "kelvar/mailbox/message_buffer.h"
-#include "kelvar/platform/console.h"
-#include "kelvar/provision/provisioning_block.h"
 #include "kelvar/provision/provisioning_state.h"
-#include "kelvar/state/boot_state.h"
-#include "settings_file.h"
-#include "tests/hostif/hostif_fixture.h"
+#include "tests/provision/usb_provisioning_fixture.h"
 
 namespace {
 
 using provision::Json;
-
-constexpr uint32_t kBlockAddress = 0x0009E400;
-
-uint32_t CommandOf(const sim::xcelon::Bytes& r) {
-  return r[4] | r[5] << 8 | r[6] << 16 | uint32_t(r[7]) << 24;
-}
-
-class UsbProvisioningTest : public testing_support::HostIfTest {
- protected:
-  void SetUp() override {
-    HostIfTest::SetUp();
-    kelvar::gBoot = kelvar::BootFlowState{};
-    kelvar::OpenConsole();
-  }
-
-  void Place(const Json& settings) {
-    block_ = provision::WriteBlock(provision::EncodeSettings(settings));
-    for (size_t i = 0; i < block_.size(); ++i)
-      board.memory.Write8(kBlockAddress + static_cast<uint32_t>(i), block_[i]);
-  }
-  void PlaceRaw(const provision::Block& block) {
-    block_ = block;
-    for (size_t i = 0; i < block_.size(); ++i)
-      board.memory.Write8(kBlockAddress + static_cast<uint32_t>(i), block_[i]);
-  }
-  provision::Block InMemory() const {
-    provision::Block b{};
-    for (size_t i = 0; i < b.size(); ++i)
-      b[i] = const_cast<sim::Board&>(board).memory.Read8(kBlockAddress + static_cast<uint32_t>(i));
-    return b;
-  }
-  void Keys(const std::string& keys) {
-    for (char c : keys)
-      board.keyboard.Push(static_cast<uint8_t>(c));
-  }
-  int Apply() {
-    Start();
-    return kelvar::ApplyUsbProvisioning(kBlockAddress);
-  }
-  std::string Screen() const {
-    std::string all;
-    for (int row = 0; row < 25; ++row)
-      all += Row(kelvar::gConsole.shownPage, row) + "\n";
-    return all;
-  }
-  std::vector<uint32_t> Commands() const {
-    std::vector<uint32_t> out;
-    for (const auto& r : Requests())
-      out.push_back(CommandOf(r));
-    return out;
-  }
-  bool Sent(uint32_t command) const {
-    std::vector<uint32_t> c = Commands();
-    return std::find(c.begin(), c.end(), command) != c.end();
-  }
-  const sim::xcelon::AppState& Store() { return app.State(); }
-
-  provision::Block block_{};
-};
-
-Json Settings(const char* manageability) {
-  Json s = Json::parse(std::string(R"({"xc": {"currentPassword": "P@ssw0rd"}, "manageability": )") +
-                       manageability + "}");
-  return s;
-}
+using testing_support::CommandOf;
+using testing_support::kBlockAddress;
+using testing_support::Settings;
+using testing_support::UsbProvisioningTest;
 
 TEST_F(UsbProvisioningTest, AppliesTheBlockAndWritesItBackApplied) {
   Place(Settings(R"({"domainName": "corp.example", "hostName": "bench-07", "dhcpMode": 1,

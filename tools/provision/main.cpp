@@ -23,6 +23,24 @@ const char kSecretsWarning[] =
     "kelvar-provision: warning: a provisioning block holds the XC passwords and the PID/PPS in "
     "the clear; keep the file as safe as the passwords themselves\n";
 
+// The firmware writes an applied block back whole, so its new XC password
+// (now the coprocessor's) stays on the key in the clear, under the current
+// password that no longer works.
+const char kAppliedPasswordNote[] =
+    "note: this block was applied: its xc.newPassword is now the XC password in force, and the "
+    "block still holds it in the clear; its xc.currentPassword no longer logs in\n";
+const char kRearmedPasswordNote[] =
+    "note: when this block was applied, its xc.newPassword became the XC password in force: "
+    "the next boot logs in with xc.currentPassword and fails unless that is the password in "
+    "force again (make a block with the new password as the current one instead)\n";
+
+bool HasNewPassword(const provision::Block& block) {
+  kelvar::VariableView view;
+  return kelvar::ProvisioningWalkValid(block.data()) &&
+         kelvar::FindProvisioningVariable(block.data(), kelvar::PM_XC, kelvar::XV_NEW_PASSWORD,
+                                          view);
+}
+
 struct Failure {
   int code;
   std::string message;
@@ -130,6 +148,10 @@ int Show(const std::string& path, bool json, bool reveal) {
             << (block[kelvar::kProvisioningVariablesOffset] |
                 block[kelvar::kProvisioningVariablesOffset + 1] << 8)
             << (headerOk ? "" : " -- refused: Provisioning data record header is invalid") << "\n";
+  if ((block[kelvar::kProvisioningFlagsOffset] & kelvar::kProvisioningPending) == 0 &&
+      HasNewPassword(block)) {
+    std::cout << kAppliedPasswordNote;
+  }
   if (headerOk && !walkOk) {
     std::cout << "variable list: runs past the end of the block or has no end record -- refused: "
                  "Provisioning data record header is invalid\n";
@@ -200,9 +222,12 @@ int Make(const std::string& settingsPath, const std::string& blockPath) {
 
 int Rearm(const std::string& path) {
   provision::Block block = ReadBlock(path);
+  const bool wasApplied =
+      (block[kelvar::kProvisioningFlagsOffset] & kelvar::kProvisioningPending) == 0;
   block[kelvar::kProvisioningFlagsOffset] |= kelvar::kProvisioningPending;
   WriteBlockFile(path, block);
   std::cout << path << ": marked pending\n";
+  if (wasApplied && HasNewPassword(block)) std::cout << kRearmedPasswordNote;
   return 0;
 }
 

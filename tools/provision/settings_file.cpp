@@ -40,13 +40,17 @@ struct Field {
   uint16_t id;
   Kind kind;
   size_t maxBytes;  // text and hex: the most bytes the firmware accepts
+  // Numbers: the values the setting has (0 and 0: any the width holds).
+  uint32_t minValue = 0;
+  uint32_t maxValue = 0;
 };
 
 constexpr Field kFields[] = {
     {"xc", "currentPassword", PM_XC, kelvar::XV_CURRENT_PASSWORD, Kind::kText, 32},
     {"xc", "newPassword", PM_XC, kelvar::XV_NEW_PASSWORD, Kind::kText, 32},
-    {"xc", "manageabilityFeatureSelection", PM_XC, kelvar::XV_FEATURE_SELECTION, Kind::kByte, 0},
-    {"xc", "localFirmwareUpdate", PM_XC, kelvar::XV_LOCAL_FW_UPDATE, Kind::kLong, 0},
+    {"xc", "manageabilityFeatureSelection", PM_XC, kelvar::XV_FEATURE_SELECTION, Kind::kByte, 0, 1,
+     1},
+    {"xc", "localFirmwareUpdate", PM_XC, kelvar::XV_LOCAL_FW_UPDATE, Kind::kLong, 0, 0, 2},
     {"xc", "powerPackage", PM_XC, kelvar::XV_POWER_PACKAGE, Kind::kHex, 16},
     {"manageability", "pid", PM_MANAGEABILITY, kelvar::MV_PID, Kind::kPid, 0},
     {"manageability", "pps", PM_MANAGEABILITY, kelvar::MV_PPS, Kind::kPps, 0},
@@ -59,15 +63,16 @@ constexpr Field kFields[] = {
     {"manageability", "defaultHashEnable", PM_MANAGEABILITY, kelvar::MV_DEFAULT_HASH_ENABLE,
      Kind::kFlag, 0},
     {"manageability", "customHashConfiguration", PM_MANAGEABILITY, kelvar::MV_CUSTOM_HASH_CONFIG,
-     Kind::kByte, 0},
+     Kind::kByte, 0, 0, 2},
     {"manageability", "customHashes", PM_MANAGEABILITY, kelvar::MV_CUSTOM_HASH_ENTRY,
      Kind::kCustomHashes, 0},
     {"manageability", "solIder", PM_MANAGEABILITY, kelvar::MV_SOL_IDER, Kind::kSolIder, 0},
     {"manageability", "hostName", PM_MANAGEABILITY, kelvar::MV_HOST_NAME, Kind::kText, 64},
     {"manageability", "domainName", PM_MANAGEABILITY, kelvar::MV_DOMAIN_NAME, Kind::kText, 256},
-    {"manageability", "dhcpMode", PM_MANAGEABILITY, kelvar::MV_DHCP_MODE, Kind::kByte, 0},
+    {"manageability", "dhcpMode", PM_MANAGEABILITY, kelvar::MV_DHCP_MODE, Kind::kByte, 0, 1, 2},
     {"manageability", "idleTimeout", PM_MANAGEABILITY, kelvar::MV_IDLE_TIMEOUT, Kind::kWord, 0},
-    {"manageability", "provisionMode", PM_MANAGEABILITY, kelvar::MV_PROVISION_MODE, Kind::kWord, 0},
+    {"manageability", "provisionMode", PM_MANAGEABILITY, kelvar::MV_PROVISION_MODE, Kind::kWord, 0,
+     0, 2},
     {"manageability", "provisioningServerAddress", PM_MANAGEABILITY, kelvar::MV_SERVER_ADDRESS,
      Kind::kServerAddress, 0},
     {"manageability", "provisioningServerPort", PM_MANAGEABILITY, kelvar::MV_SERVER_PORT,
@@ -75,12 +80,12 @@ constexpr Field kFields[] = {
     {"manageability", "ipv4", PM_MANAGEABILITY, kelvar::MV_IPV4_PARAMETERS, Kind::kIpv4, 0},
     {"manageability", "vlan", PM_MANAGEABILITY, kelvar::MV_VLAN, Kind::kHex, 20},
     {"manageability", "passwordPolicy", PM_MANAGEABILITY, kelvar::MV_PASSWORD_POLICY, Kind::kLong,
-     0},
+     0, 0, 2},
     {"manageability", "ipv6", PM_MANAGEABILITY, kelvar::MV_IPV6_SETTINGS, Kind::kIpv6, 0},
     {"manageability", "sharedFqdn", PM_MANAGEABILITY, kelvar::MV_SHARED_FQDN, Kind::kFlag, 0},
     {"manageability", "dynamicDns", PM_MANAGEABILITY, kelvar::MV_DYNAMIC_DNS, Kind::kFlag, 0},
     {"manageability", "kvm", PM_MANAGEABILITY, kelvar::MV_KVM_STATE, Kind::kFlag, 0},
-    {"manageability", "optInUser", PM_MANAGEABILITY, kelvar::MV_OPT_IN_USER, Kind::kByte, 0},
+    {"manageability", "optInUser", PM_MANAGEABILITY, kelvar::MV_OPT_IN_USER, Kind::kByte, 0, 0, 1},
     {"manageability", "optInRemote", PM_MANAGEABILITY, kelvar::MV_OPT_IN_REMOTE, Kind::kFlag, 0},
     {"manageability", "provisioningActivate", PM_MANAGEABILITY, kelvar::MV_PROVISIONING_HALT,
      Kind::kFlag, 0},
@@ -122,13 +127,64 @@ const Field* FindField(uint16_t module, uint16_t id) {
   return nullptr;
 }
 
-uint64_t Number(const Json& value, const std::string& path, uint64_t maximum) {
+uint64_t Number(const Json& value, const std::string& path, uint64_t maximum,
+                uint64_t minimum = 0) {
+  const std::string range =
+      "expected a number from " + std::to_string(minimum) + " to " + std::to_string(maximum);
   if (!value.is_number_unsigned() && !(value.is_number_integer() && value.get<int64_t>() >= 0)) {
-    Refuse(path, "expected a number from 0 to " + std::to_string(maximum));
+    Refuse(path, range);
   }
   uint64_t n = value.get<uint64_t>();
-  if (n > maximum) Refuse(path, "expected a number from 0 to " + std::to_string(maximum));
+  if (n < minimum || n > maximum) Refuse(path, range);
   return n;
+}
+
+// A number setting's values: its own range, or what its width holds.
+uint64_t FieldMaximum(const Field& f, uint64_t widthMaximum) {
+  return f.maxValue != 0 ? f.maxValue : widthMaximum;
+}
+
+uint64_t FieldNumber(const Field& f, const Json& value, const std::string& path,
+                     uint64_t widthMaximum) {
+  return Number(value, path, FieldMaximum(f, widthMaximum), f.minValue);
+}
+
+bool InRange(const Field& f, uint64_t value, uint64_t widthMaximum) {
+  return value >= f.minValue && value <= FieldMaximum(f, widthMaximum);
+}
+
+// The firmware's console text without its colour mark-up and line feeds.
+std::string PlainText(const char* text) {
+  std::string out;
+  for (size_t i = 0; text[i] != '\0'; ++i) {
+    if (text[i] == '#' && text[i + 1] == 'C' && text[i + 2] != '\0' && text[i + 3] != '\0') {
+      i += 3;
+      continue;
+    }
+    if (text[i] == '\n') {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+      continue;
+    }
+    out += text[i];
+  }
+  while (!out.empty() && out.back() == ' ')
+    out.pop_back();
+  return out;
+}
+
+// What the firmware says of a variable's data on its own: "" when it takes
+// it, else its message (the "Error applying" form for the apply errors).
+std::string FirmwareRefusal(uint16_t module, uint16_t id, const std::vector<uint8_t>& data) {
+  const kelvar::VariableView view{module, id, static_cast<uint16_t>(data.size()), data.data()};
+  kelvar::VariableVerdict verdict{true, nullptr, 0};
+  if (module == PM_XC) {
+    verdict = kelvar::CheckXcVariable(view);
+  } else if (module == PM_MANAGEABILITY && kelvar::ManageabilityVariableApplied(id)) {
+    verdict = kelvar::CheckManageabilityVariable(view);
+  }
+  if (verdict.valid) return "";
+  const std::string text = PlainText(verdict.text);
+  return verdict.kind == 0xFF ? "Error applying " + text : text;
 }
 
 std::string Text(const Json& value, const std::string& path) {
@@ -365,16 +421,18 @@ std::vector<uint8_t> Encode(const Field& f, const Json& value, const std::string
       if (text.size() > f.maxBytes) {
         Refuse(path, "at most " + std::to_string(f.maxBytes) + " characters");
       }
+      // The firmware ends a text at its first zero byte: the rest would be lost.
+      if (text.find('\0') != std::string::npos) Refuse(path, "a text cannot hold a zero byte");
       return Bytes(text);
     }
     case Kind::kByte:
-      return LittleEndian(Number(value, path, 0xFF), 1);
+      return LittleEndian(FieldNumber(f, value, path, 0xFF), 1);
     case Kind::kFlag:
       return {static_cast<uint8_t>(Flag(value, path) ? 1 : 0)};
     case Kind::kWord:
-      return LittleEndian(Number(value, path, 0xFFFF), 2);
+      return LittleEndian(FieldNumber(f, value, path, 0xFFFF), 2);
     case Kind::kLong:
-      return LittleEndian(Number(value, path, 0xFFFFFFFF), 4);
+      return LittleEndian(FieldNumber(f, value, path, 0xFFFFFFFF), 4);
     case Kind::kHex:
       return Hex(value, path, f.maxBytes);
     case Kind::kPid:
@@ -426,19 +484,20 @@ std::vector<uint8_t> Encode(const Field& f, const Json& value, const std::string
 std::optional<Json> Decode(const Field& f, const std::vector<uint8_t>& data) {
   switch (f.kind) {
     case Kind::kText:
-      if (data.size() > f.maxBytes) return std::nullopt;
+      if (data.size() > f.maxBytes || std::find(data.begin(), data.end(), 0) != data.end())
+        return std::nullopt;
       return Json(std::string(data.begin(), data.end()));
     case Kind::kByte:
-      if (data.size() != 1) return std::nullopt;
+      if (data.size() != 1 || !InRange(f, data[0], 0xFF)) return std::nullopt;
       return Json(data[0]);
     case Kind::kFlag:
       if (data.size() != 1 || data[0] > 1) return std::nullopt;
       return Json(data[0] == 1);
     case Kind::kWord:
-      if (data.size() != 2) return std::nullopt;
+      if (data.size() != 2 || !InRange(f, FromLittleEndian(data), 0xFFFF)) return std::nullopt;
       return Json(FromLittleEndian(data));
     case Kind::kLong:
-      if (data.size() != 4) return std::nullopt;
+      if (data.size() != 4 || !InRange(f, FromLittleEndian(data), 0xFFFFFFFF)) return std::nullopt;
       return Json(FromLittleEndian(data));
     case Kind::kHex:
       if (data.size() > f.maxBytes) return std::nullopt;
@@ -530,9 +589,61 @@ std::string VariableName(uint16_t module, uint16_t id) {
   return f ? std::string(f->section) + "." + f->name : "";
 }
 
+namespace {
+
+// Appends a named variable once the firmware's own check takes its data.
+void AddChecked(std::vector<Variable>& out, Variable v, const std::string& path) {
+  std::string refusal = FirmwareRefusal(v.module, v.id, v.data);
+  if (!refusal.empty()) Refuse(path, "the firmware refuses it: " + refusal);
+  out.push_back(std::move(v));
+}
+
+// What the firmware checks across named settings: the FQDN joined from the
+// host and domain names fits its field, and the VLAN, sent at once with the
+// DHCP mode given before it, has one (DHCP mode 0 is refused).
+struct AcrossSettings {
+  bool dhcpModeGiven = false;
+  std::optional<size_t> hostName, domainName;
+
+  void Check(const Field& f, const Variable& v, const std::string& path) {
+    if (f.id == kelvar::MV_DHCP_MODE) dhcpModeGiven = true;
+    if (f.id == kelvar::MV_VLAN && !dhcpModeGiven) {
+      Refuse(path,
+             "needs manageability.dhcpMode before it: the firmware sends the VLAN at once, with "
+             "the DHCP mode given so far");
+    }
+    if (f.id != kelvar::MV_HOST_NAME && f.id != kelvar::MV_DOMAIN_NAME) return;
+    (f.id == kelvar::MV_HOST_NAME ? hostName : domainName) = v.data.size();
+    const size_t joined = hostName.value_or(0) + (domainName ? 1 + *domainName : 0);
+    if (!kelvar::FqdnJoinFits(static_cast<uint16_t>(hostName.value_or(0)), domainName.has_value(),
+                              static_cast<uint16_t>(domainName.value_or(0)))) {
+      Refuse(path, "host name, dot and domain name make " + std::to_string(joined) +
+                       " characters; the FQDN field holds " +
+                       std::to_string(kelvar::kProvisioningLongText));
+    }
+  }
+};
+
+// Whether `make` would take the variable after the named ones so far (the
+// checks across settings); the tracker moves on only when it would.
+bool Acceptable(AcrossSettings& across, const Field& f, const Variable& v) {
+  if (f.module != PM_MANAGEABILITY) return true;
+  AcrossSettings trial = across;
+  try {
+    trial.Check(f, v, "");
+  } catch (const std::invalid_argument&) {
+    return false;
+  }
+  across = trial;
+  return true;
+}
+
+}  // namespace
+
 std::vector<Variable> EncodeSettings(const Json& settings) {
   CheckKeys(settings, "settings", {"xc", "manageability", "raw"});
   std::vector<Variable> out;
+  AcrossSettings across;
   for (const char* section : {"xc", "manageability"}) {
     if (!settings.contains(section)) continue;
     const Json& object = settings[section];
@@ -547,12 +658,14 @@ std::vector<Variable> EncodeSettings(const Json& settings) {
           Refuse(path, "at most 3 custom hashes");
         }
         for (size_t i = 0; i < it.value().size(); ++i) {
-          out.push_back({f->module, f->id,
-                         EncodeCustomHash(it.value()[i], path + "[" + std::to_string(i) + "]")});
+          std::string entry = path + "[" + std::to_string(i) + "]";
+          AddChecked(out, {f->module, f->id, EncodeCustomHash(it.value()[i], entry)}, entry);
         }
         continue;
       }
-      out.push_back({f->module, f->id, Encode(*f, it.value(), path)});
+      Variable v{f->module, f->id, Encode(*f, it.value(), path)};
+      if (f->module == PM_MANAGEABILITY) across.Check(*f, v, path);
+      AddChecked(out, std::move(v), path);
     }
   }
   if (settings.contains("raw")) {
@@ -571,15 +684,25 @@ std::vector<Variable> EncodeSettings(const Json& settings) {
       out.push_back({module, id, data});
     }
   }
+  const bool passwordGiven = std::any_of(out.begin(), out.end(), [](const Variable& v) {
+    return v.module == PM_XC && v.id == kelvar::XV_CURRENT_PASSWORD;
+  });
+  if (!passwordGiven) {
+    Refuse("xc.currentPassword",
+           "missing: the firmware logs in with it and refuses a block without it");
+  }
   return out;
 }
 
 Json DecodeSettings(const std::vector<Variable>& variables) {
   Json out = Json::object();
   Json raw = Json::array();
+  AcrossSettings across;
   for (const Variable& v : variables) {
     const Field* f = FindField(v.module, v.id);
-    std::optional<Json> value = f ? Decode(*f, v.data) : std::nullopt;
+    // Named only when `make` would write it so again; the rest goes to "raw".
+    std::optional<Json> value =
+        f && FirmwareRefusal(v.module, v.id, v.data).empty() ? Decode(*f, v.data) : std::nullopt;
     bool placed = false;
     if (value) {
       Json& section = out[f->section];
@@ -588,7 +711,7 @@ Json DecodeSettings(const std::vector<Variable>& variables) {
         if (list.is_null()) list = Json::array();
         list.push_back(*value);
         placed = true;
-      } else if (!section.contains(f->name)) {
+      } else if (!section.contains(f->name) && Acceptable(across, *f, v)) {
         section[f->name] = *value;
         placed = true;
       }

@@ -96,11 +96,12 @@ bool GetNetworkNameSettings(NetworkNameSettings* settings) {
   const uint8_t* reply = ReplyPayload() + 4;
   FillBytes(&settings->fqdnLength, 0, 2 + kFqdnSize);
   CopyBytes(settings, reply, 20);
-  // The text ends at its terminator, at the end of the reply, or one short
-  // of the area, whichever comes first.
+  // The text ends at its terminator, at the end of the reply, or at the end
+  // of its 256-byte area, whichever comes first: a name that fills the area
+  // is kept whole (the record holds its length), never cut by one.
   const uint16_t textStart = 4 + 22;
   const uint16_t end = HostIfReplyLength();
-  for (uint16_t i = 0; i < kFqdnSize - 1 && textStart + i < end && reply[22 + i] != 0; ++i)
+  for (uint16_t i = 0; i < kFqdnSize && textStart + i < end && reply[22 + i] != 0; ++i)
     settings->fqdn[i] = static_cast<char>(reply[22 + i]);
   return true;
 }

@@ -80,11 +80,13 @@ bool GetProvisioningRecord(ProvisioningRecord* record) {
 
 bool GetProvisioningServer(ProvisioningServer* server) {
   // Min 0: a reply of the status alone reads as an empty server (the rest of
-  // the cleared area). An FQDN whose bytes did not all arrive fails.
+  // the cleared area). An FQDN whose bytes did not all arrive fails, and so
+  // does one longer than the 256-byte area: cut, it would be saved back as a
+  // name the coprocessor never held.
   if (!HostIfCommand(0x0400004E, 0, 0)) return false;
   const uint8_t* reply = ReplyPayload() + 4;
   uint16_t length = GetLe16(reply + offsetof(ProvisioningServer, fqdnLength));
-  if (length > kFqdnSize) length = kFqdnSize;
+  if (length > kFqdnSize) return false;
   if (length != 0 && !ReplyHolds(4 + offsetof(ProvisioningServer, fqdn) + length)) return false;
   CopyBytes(server, reply, sizeof(ProvisioningServer));
   server->fqdnLength = length;
@@ -110,11 +112,11 @@ bool SetPkiDnsSuffix(uint16_t length, const char* text) {
 
 bool GetPkiDnsSuffix(LongText* suffix) {
   Checkpoint(0xB026);
-  // Min 0, as for the provisioning server.
+  // Min 0, and a suffix longer than its area refused, as for the server.
   if (!HostIfCommand(0x04000036, 0, 0)) return false;
   const uint8_t* reply = ReplyPayload() + 4;
   uint16_t length = GetLe16(reply);
-  if (length > kFqdnSize) length = kFqdnSize;
+  if (length > kFqdnSize) return false;
   if (length != 0 && !ReplyHolds(4 + 2 + length)) return false;
   CopyBytes(suffix, reply, sizeof(LongText));
   suffix->length = length;

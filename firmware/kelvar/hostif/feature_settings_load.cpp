@@ -31,8 +31,6 @@ namespace {
 // The domain part the load puts into the XC settings record: as many
 // characters as the domain name entry takes.
 constexpr uint32_t kDomainCopyMost = 70;
-// Longest FQDN kept in the 256-byte field with its terminator.
-constexpr uint16_t kFqdnKept = kFqdnSize - 1;
 
 // Marks that a reload request (or the first load) clears.
 void ClearReloadMarks(FeatureSettings* r) {
@@ -173,7 +171,10 @@ FailureCode LoadServer(FeatureSettings* r) {
   if (!GetProvisioningServer(&server)) return kFailProvisioningServer;
   if (!Marked(r->serverFqdnMark)) {
     FillBytes(&r->serverFqdn, 0, sizeof(r->serverFqdn));
-    const uint16_t n = server.fqdnLength < kFqdnKept ? server.fqdnLength : kFqdnKept;
+    // Kept whole: the field holds its length beside the text, so a name of
+    // 256 characters needs no terminator (the wrapper refuses a longer one),
+    // and a save that writes the server group sends exactly the name read.
+    const uint16_t n = server.fqdnLength <= kFqdnSize ? server.fqdnLength : kFqdnSize;
     CopyBytes(r->serverFqdn.text, server.fqdn, n);
     r->serverFqdn.length = n;
   }
@@ -219,7 +220,7 @@ FailureCode LoadProvisioning(FeatureSettings* r, uint32_t caps) {
     LongText suffix{};
     if (!GetPkiDnsSuffix(&suffix)) suffix.length = 0;
     FillBytes(&r->pkiDnsSuffix, 0, sizeof(r->pkiDnsSuffix));
-    const uint16_t n = suffix.length < kFqdnKept ? suffix.length : kFqdnKept;
+    const uint16_t n = suffix.length <= kFqdnSize ? suffix.length : kFqdnSize;  // kept whole
     CopyBytes(r->pkiDnsSuffix.text, suffix.text, n);
     r->pkiDnsSuffix.length = n;
   }

@@ -16,9 +16,10 @@ uint32_t BoundedLength(const char* text, uint32_t area) {
 }
 
 // Appends `n` characters to the FQDN being built; false when they would
-// take the place of its terminator.
+// not fit in its 256-byte area (the length sent beside it makes a terminator
+// unnecessary, so a name read with 256 characters is written back whole).
 bool Append(char* fqdn, uint32_t* used, const char* text, uint32_t n) {
-  if (*used + n > kFqdnSize - 1) return false;
+  if (*used + n > kFqdnSize) return false;
   CopyBytes(fqdn + *used, text, static_cast<uint16_t>(n));
   *used += n;
   return true;

@@ -19,10 +19,10 @@ struct FqdnParts {
   uint32_t fqdnLengthAsRead;  // characters of the whole FQDN as read
 };
 
-// Writes the FQDN into `fqdn` (256 bytes, zero-filled behind the text) and
-// the host-name length to send into *hostLength. False, with `fqdn` cleared,
-// when the assembled text does not fit in 255 characters (the area stays
-// terminated).
+// Writes the FQDN into `fqdn` (256 bytes, zero-filled behind the text; a
+// name of 256 characters fills it without a terminator) and the host-name
+// length to send into *hostLength. False, with `fqdn` cleared, when the
+// assembled text does not fit in 256 characters: refused, never cut.
 bool AssembleFqdn(const FqdnParts& parts, char* fqdn, uint32_t* hostLength);
 
 }  // namespace kelvar

@@ -48,8 +48,14 @@ bool Fail(const char* text) {
   return false;
 }
 
+// The status line of a failed network check: red for the service's internal
+// error, white for a network still not ready after the repeats.
 bool NetworkFail(uint32_t status) {
-  Print("#C0cError status: %4X ", status);
+  if (status == kInternalError) {
+    Print("#C0cError status: %4X ", status);
+  } else {
+    Print("#C0fError status: %4X ", status);
+  }
   return Fail("#C0cNetwork Settings.");
 }
 

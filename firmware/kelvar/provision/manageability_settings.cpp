@@ -131,6 +131,8 @@ bool ApplyIpv6(const VariableView& view) {
 bool ApplyVariable(const VariableView& view) {
   ProvisioningState& s = gProvisioning;
   uint32_t value = ProvisioningValue(view);
+  // Text variables end at their first zero byte.
+  const uint16_t textLength = ProvisioningTextLength(view);
   switch (view.id) {
     case MV_PID:
       NormalisePid(view.data, view.length, s.pid);
@@ -143,15 +145,15 @@ bool ApplyVariable(const VariableView& view) {
     case MV_PKI_DNS_SUFFIX: {
       char text[kProvisioningLongText + 1];
       FillBytes(text, 0, sizeof text);
-      CopyBytes(text, view.data, view.length);
-      return SetPkiDnsSuffix(view.length, text) || ErrorClosed("#C0fPKI DNS Suffix", 0xFF);
+      CopyBytes(text, view.data, textLength);
+      return SetPkiDnsSuffix(textLength, text) || ErrorClosed("#C0fPKI DNS Suffix", 0xFF);
     }
     case MV_CONFIG_SERVER_FQDN:
       FillBytes(s.serverFqdn, 0, sizeof s.serverFqdn);
-      CopyBytes(s.serverFqdn, view.data, view.length);
-      s.serverFqdnLength = view.length;
+      CopyBytes(s.serverFqdn, view.data, textLength);
+      s.serverFqdnLength = textLength;
       s.serverFqdnGiven = true;
-      return SetConfigurationServerFqdn(view.length, s.serverFqdn) ||
+      return SetConfigurationServerFqdn(textLength, s.serverFqdn) ||
              ErrorClosed("#C0fConfiguration Server FQDN", 0xFF);
     case MV_REMOTE_CONFIGURATION:
       return SetRemoteConfigurationState(value) ||
@@ -179,13 +181,15 @@ bool ApplyVariable(const VariableView& view) {
       return SetSolIderAuthentication((value >> 2) & 1) ||
              ErrorClosed("#C0fSOL/IDER Auth protocol", 0xFF);
     case MV_HOST_NAME:
-      CopyBytes(s.hostName, view.data, view.length);
-      s.hostNameLength = view.length;
+      FillBytes(s.hostName, 0, sizeof s.hostName);
+      CopyBytes(s.hostName, view.data, textLength);
+      s.hostNameLength = textLength;
       s.hostNameGiven = s.networkNameGiven = true;
       return BuildFqdn() || ErrorClosed("#C0fError: Host Name is too large.\n", 0);
     case MV_DOMAIN_NAME:
-      CopyBytes(s.domainName, view.data, view.length);
-      s.domainNameLength = view.length;
+      FillBytes(s.domainName, 0, sizeof s.domainName);
+      CopyBytes(s.domainName, view.data, textLength);
+      s.domainNameLength = textLength;
       s.domainNameGiven = s.networkNameGiven = true;
       return BuildFqdn() || ErrorClosed("#C0fError: Domain Name is too large.\n", 0);
     case MV_SHARED_FQDN:
@@ -201,6 +205,9 @@ bool ApplyVariable(const VariableView& view) {
       s.dhcpGiven = true;
       return true;
     case MV_IPV4_PARAMETERS:
+      // A shorter repeat fills the low bytes and zeroes the rest: nothing of
+      // an earlier record's mask, gateway or DNS addresses is sent with it.
+      FillBytes(&s.tcpIp.address, 0, kIpv4ParametersSize);
       CopyBytes(&s.tcpIp.address, view.data, view.length);
       s.tcpIp.domainNameLength = 0;
       FillBytes(s.tcpIp.domainName, 0, sizeof s.tcpIp.domainName);
@@ -261,12 +268,14 @@ bool ApplyVariable(const VariableView& view) {
       if (value == 1) s.manualSetup = true;
       return true;
     case MV_ACCOUNT_NUMBER:
-      CopyBytes(s.accountNumber, view.data, view.length);
-      s.accountNumberLength = view.length;
+      FillBytes(s.accountNumber, 0, sizeof s.accountNumber);
+      CopyBytes(s.accountNumber, view.data, textLength);
+      s.accountNumberLength = textLength;
       return true;
     case MV_ENROLLMENT_PASSCODE:
-      CopyBytes(s.enrollmentPasscode, view.data, view.length);
-      s.enrollmentPasscodeLength = view.length;
+      FillBytes(s.enrollmentPasscode, 0, sizeof s.enrollmentPasscode);
+      CopyBytes(s.enrollmentPasscode, view.data, textLength);
+      s.enrollmentPasscodeLength = textLength;
       s.enrollmentPasscodeGiven = true;
       return true;
     case MV_SERVICE_TYPE:
@@ -274,6 +283,7 @@ bool ApplyVariable(const VariableView& view) {
       s.serviceTypeGiven = true;
       return true;
     case MV_SERVICE_PROVIDER:
+      FillBytes(s.serviceProvider, 0, kServiceProviderIdSize);
       CopyBytes(s.serviceProvider, view.data, view.length);
       s.serviceProviderGiven = true;
       return true;
@@ -414,10 +424,6 @@ bool FinishAfterPasswordChange(bool passwordChanged) {
 
 }  // namespace
 
-const char kPasswordAlreadyChangedText[] =
-    "#C0fThe new Tarel(R) XC password from the USB file is already set.\n"
-    "#C0fMake it the file's current password before using the key again.\n";
-
 bool ApplyManageabilitySettings() {
   ProvisioningState& s = gProvisioning;
   const char* name = ProvisioningFeatureName();
@@ -442,20 +448,12 @@ bool ApplyManageabilitySettings() {
   if (!WalkManageabilityVariables()) return false;
   if (!ApplyGatheredSettings()) return false;
 
-  if (s.newPasswordGiven) {
-    if (!SetNewXcPassword()) {
-      ReportApplyError("#C0fnew password\n", 0xFF);
-      return false;
-    }
-    if (!FinishAfterPasswordChange(true)) {
-      // The block stays pending but its current password is no longer the
-      // coprocessor's: say so, or the next boot's failed login is a mystery.
-      Print(kPasswordAlreadyChangedText);
-      return false;
-    }
-    return true;
+  // From here on every error report also says which password is in force.
+  if (s.newPasswordGiven && !SetNewXcPassword()) {
+    ReportApplyError("#C0fnew password\n", 0xFF);
+    return false;
   }
-  return FinishAfterPasswordChange(false);
+  return FinishAfterPasswordChange(s.newPasswordGiven);
 }
 
 }  // namespace kelvar

@@ -51,6 +51,13 @@ bool LengthBetween(const VariableView& view, uint16_t low, uint16_t high) {
   return view.length >= low && view.length <= high;
 }
 
+// A text of `low` to `high` data bytes that still holds at least `low`
+// characters once it ends at its first zero byte: a passcode of zero bytes
+// is as empty as no passcode.
+bool TextBetween(const VariableView& view, uint16_t low, uint16_t high) {
+  return LengthBetween(view, low, high) && ProvisioningTextLength(view) >= low;
+}
+
 uint8_t DigestBytes(uint8_t algorithm) {
   return algorithm == 1 ? 20 : algorithm == 2 ? 32 : algorithm == 3 ? 48 : 0;
 }
@@ -164,6 +171,13 @@ uint32_t ProvisioningValue(const VariableView& view) {
   return value;
 }
 
+uint16_t ProvisioningTextLength(const VariableView& view) {
+  uint16_t n = 0;
+  while (n < view.length && view.data[n] != 0)
+    ++n;
+  return n;
+}
+
 bool ManageabilityVariableApplied(uint16_t id) {
   return id != 0 && id != 9 && id != 14 && id != 30 && id <= MV_LAST;
 }
@@ -219,12 +233,12 @@ BlockVerdict CheckProvisioningBlock(const uint8_t* block) {
       hashes = view.length == 0 ? 0 : hashes + 1;
       if (hashes > kCustomHashesMax) verdict = Invalid(kCustomHashInvalidText);
     } else if (verdict.valid && view.id == MV_HOST_NAME) {
-      hostLength = view.length;
+      hostLength = ProvisioningTextLength(view);
       if (!FqdnJoinFits(hostLength, domainGiven, domainLength))
         verdict = Invalid(kHostNameInvalidText);
     } else if (verdict.valid && view.id == MV_DOMAIN_NAME) {
       domainGiven = true;
-      domainLength = view.length;
+      domainLength = ProvisioningTextLength(view);
       if (!FqdnJoinFits(hostLength, domainGiven, domainLength)) {
         verdict = Invalid(kDomainNameInvalidText);
       }
@@ -327,11 +341,11 @@ VariableVerdict CheckManageabilityVariable(const VariableView& view) {
                  ? Valid()
                  : Invalid("#C0fError: Support channel description invalid.\n");
     case MV_ACCOUNT_NUMBER:
-      return LengthBetween(view, 1, 33) ? Valid()
-                                        : Invalid("#C0fError: Service account number invalid.\n");
+      return TextBetween(view, 1, 33) ? Valid()
+                                      : Invalid("#C0fError: Service account number invalid.\n");
     case MV_ENROLLMENT_PASSCODE:
-      return LengthBetween(view, 1, 33) ? Valid()
-                                        : Invalid("#C0fError: Enrollment passcode invalid.\n");
+      return TextBetween(view, 1, 33) ? Valid()
+                                      : Invalid("#C0fError: Enrollment passcode invalid.\n");
     case MV_SERVICE_TYPE:
       return LengthBetween(view, 1, 4) ? Valid() : Invalid("#C0fError: Service type invalid.\n");
     case MV_SERVICE_PROVIDER:

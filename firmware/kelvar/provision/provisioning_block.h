@@ -128,6 +128,12 @@ bool FindProvisioningVariable(const uint8_t* block, uint16_t module, uint16_t id
 // A little-endian value of `length` bytes (at most 4) filling the low bytes.
 uint32_t ProvisioningValue(const VariableView& view);
 
+// The characters of a text variable: its data up to the first zero byte. A
+// producer that counts the terminator in the data length, or leaves junk
+// behind it, still gives the text it meant; the zero and what follows are
+// never sent.
+uint16_t ProvisioningTextLength(const VariableView& view);
+
 // Manageability variables that the firmware has nothing to apply for (0, 9,
 // 14, 30 and above 35): it reports them as not applied and goes on.
 bool ManageabilityVariableApplied(uint16_t id);
@@ -152,8 +158,8 @@ VariableVerdict CheckManageabilityVariable(const VariableView& view);
 // bytes. Other identifiers are ignored and valid.
 VariableVerdict CheckXcVariable(const VariableView& view);
 
-// The host name and domain name joined (host, a dot, the domain) fit the
-// 256-byte FQDN field.
+// The host name and domain name texts joined (host, a dot, the domain) fit
+// the 256-byte FQDN field, which holds a name of 256 characters whole.
 bool FqdnJoinFits(uint16_t hostLength, bool domainGiven, uint16_t domainLength);
 
 // The whole block as the firmware would take it with the manageability

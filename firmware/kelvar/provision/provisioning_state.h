@@ -11,11 +11,21 @@
 
 namespace kelvar {
 
+// Where the XC password stands once the run reaches the password step: the
+// block's current password still in force (also before the step), the new
+// one in force, or a change whose outcome the coprocessor has not told.
+enum PasswordStep : uint8_t {
+  PS_UNCHANGED = 0,
+  PS_CHANGED,
+  PS_UNKNOWN,
+};
+
 struct ProvisioningState {
   uint8_t block[kProvisioningBlockSize];
   PasswordRecord currentPassword;
   PasswordRecord newPassword;
   bool newPasswordGiven;
+  uint8_t passwordStep;  // a PasswordStep
   uint8_t powerPackage[kPowerPackageIdSize];
   bool powerPackageGiven;
   bool provisioningAllowed;  // rule 0x30005 bit 2
@@ -65,7 +75,8 @@ struct ProvisioningState {
 extern ProvisioningState gProvisioning;
 
 // Prints `text` as it is (kind 0) or as "Error applying <text>" (kind 0xFF),
-// then "Press any key to continue..." and waits for a key.
+// every line of it from column 0, then the password warning (below) and
+// "Press any key to continue..." and waits for a key.
 void ReportApplyError(const char* text, uint8_t kind);
 
 // The manageability settings, the enrolment and the closing password and
@@ -73,12 +84,16 @@ void ReportApplyError(const char* text, uint8_t kind);
 // after an error was reported (the link is closed again).
 bool ApplyManageabilitySettings();
 
-// Sets the new XC password with the current one.
+// Sets the new XC password with the current one and notes the outcome.
 bool SetNewXcPassword();
 
-// Shown when a step after the password change failed: the block stays
-// pending with a current password that is no longer the coprocessor's.
+// Part of every error report once the password step was reached: when the
+// new password is in force (asked of the coprocessor when the change gave no
+// clear answer), says that the block, still pending, names a current password
+// that no longer works; when neither password is accepted, says that too.
+void WarnAboutPasswordInForce();
 extern const char kPasswordAlreadyChangedText[];
+extern const char kPasswordUnknownText[];
 
 // The feature name of the feature set in force, for the messages.
 const char* ProvisioningFeatureName();

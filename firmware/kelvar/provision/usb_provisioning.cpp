@@ -39,14 +39,25 @@ const char* ProvisioningFeatureName() {
 
 ProvisioningState gProvisioning;
 
-bool SetNewXcPassword() {
-  return SetPasswordMessage(&gProvisioning.currentPassword, &gProvisioning.newPassword);
-}
-
 namespace {
 
 void WaitForKey() {
   ReadKey();
+}
+
+// Prints a finished text with each of its line feeds as a carriage return
+// and line feed, as the formatter prints the line feeds of a format (those
+// of a "%s" argument it leaves bare, and the next line would start where the
+// last one ended). Texts are cut at the formatter's limit, as Print cuts.
+void PrintLines(const char* text) {
+  char out[kFormatLimit];
+  uint32_t at = 0;
+  for (const char* p = text; *p != '\0' && at + 2 < sizeof out; ++p) {
+    if (*p == '\n' && (p == text || p[-1] != '\r')) out[at++] = '\r';
+    out[at++] = *p;
+  }
+  out[at] = '\0';
+  PutColourString(static_cast<uint8_t>(gConsole.shownPage), out);
 }
 
 // The working state and the message buffer: the last exchange may have
@@ -147,11 +158,13 @@ bool ApplyXcVariables() {
 }  // namespace
 
 void ReportApplyError(const char* text, uint8_t kind) {
+  char message[kFormatLimit];
   if (kind == 0xFF) {
-    Print("#C0fError applying %s\n", text);
-  } else {
-    Print("%s", text);
+    FormatString(message, "#C0fError applying %s\n", text);
+    text = message;
   }
+  PrintLines(text);
+  WarnAboutPasswordInForce();
   Print(kPressAnyKey);
   WaitForKey();
 }
