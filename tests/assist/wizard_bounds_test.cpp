@@ -110,7 +110,7 @@ TEST_F(WizardTest, SessionUpAtTheLastPollIsFound) {
 TEST_F(WizardTest, OwnProvidersAreBoundedAtFive) {
   World w;
   w.own = Own::kImmediate;
-  assist_test::Build(w, Service());
+  assist_test::Build(w, app.State());
   for (int n = 3; n <= 6; ++n) {
     sim::xcelon::AssistProvider p = Service().providers.back();
     p.id[0] = static_cast<uint8_t>(0xA0 + n);

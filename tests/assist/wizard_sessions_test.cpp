@@ -54,6 +54,9 @@ struct NeverUpCase {
   const char* again;     // the screen shown again
   size_t statusQueries;  // connection status queries from the session start to that wait
 };
+void PrintTo(const NeverUpCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 World NeverConnects(Own own, int session = 0) {
   World w;
@@ -67,7 +70,7 @@ class SessionNeverUp : public WizardTest, public testing::WithParamInterface<Nev
 
 TEST_P(SessionNeverUp, IsNotShownAsConnected) {
   const NeverUpCase& c = GetParam();
-  assist_test::Build(c.world, Service());
+  assist_test::Build(c.world, app.State());
   for (const auto& [on, keys] : c.walk)
     Answer(on, keys);
   Answer(c.again, {KEY_F4});
@@ -122,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
 // mode 1 without a passcode.
 TEST_F(WizardTest, DirectProviderChosenAfterTheAutomaticTryStartsInMode1) {
   World w = NeverConnects(Own::kDirect);
-  assist_test::Build(w, Service());
+  assist_test::Build(w, app.State());
   Answer(kWelcome, {KEY_F3});
   Answer("2. Contoso Direct", {'2'}, [&] { Service().connects = true; });
   Answer("You are connected to  Contoso Direct", {KEY_F4, 'Y'});
@@ -140,12 +143,15 @@ struct RefusedCase {
   uint32_t status;
   bool aboutToConnect;  // screen 8 (else screen 4)
 };
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+  *os << c.name;
+}
 class PasscodeRefusedAtStart : public WizardTest,
                                public testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(PasscodeRefusedAtStart, ShowsTheBlockAndTheSameScreen) {
   const RefusedCase& c = GetParam();
-  assist_test::Build(World{}, Service());
+  assist_test::Build(World{}, app.State());
   sim::xcelon::StatusOverride& o = Override(0x09000005);
   o.status = c.status;
   o.times = 1;

@@ -37,6 +37,9 @@ struct EntryCase {
   uint32_t status;
   const char* message;  // null: the wizard goes on to the welcome
 };
+void PrintTo(const EntryCase& c, std::ostream* os) {
+  *os << c.name;
+}
 class EntryChecks : public WizardTest, public testing::WithParamInterface<EntryCase> {};
 
 TEST_P(EntryChecks, EndWithTheirMessage) {
@@ -84,6 +87,9 @@ struct OpenSessionCase {
   const char* providerName;
   const char* screen;
 };
+void PrintTo(const OpenSessionCase& c, std::ostream* os) {
+  *os << c.name;
+}
 class OpenSession : public WizardTest, public testing::WithParamInterface<OpenSessionCase> {};
 
 TEST_P(OpenSession, StartsOnItsConnectedScreen) {
@@ -161,6 +167,9 @@ struct ServiceEnterCase {
   int result;
   size_t networkChecks;  // the connection check ran
 };
+void PrintTo(const ServiceEnterCase& c, std::ostream* os) {
+  *os << c.name;
+}
 class ServiceScreenEnter : public WizardTest,
                            public testing::WithParamInterface<ServiceEnterCase> {};
 
@@ -196,16 +205,24 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // Received names and phone numbers fill their 80-byte areas without a
-// terminator; the connected screen shows each bounded, and a control
-// character cannot move the cursor.
+// terminator; the connected screen shows each bounded, cut at the end of
+// its row (nothing wraps onto the next), and a control character cannot
+// move the cursor.
 TEST_F(WizardTest, ProviderTextsAreBoundedAndTerminated) {
   Service().providers = {Provider(std::string(100, 'N'), "555\n0142")};
   Service().sessionState = sim::xcelon::kSessionConnected;
   Service().currentProvider = 0;
+  std::string row;
   std::string screen;
-  Answer("You are connected to", {KEY_F4, 'Y'}, [&] { screen = Screen(); });
+  Answer("You are connected to", {KEY_F4, 'Y'}, [&] {
+    screen = Screen();
+    row = Row(board.video.ShownPage(), 8);
+  });
   EXPECT_EQ(Run(), 1);
-  EXPECT_EQ(std::count(screen.begin(), screen.end(), 'N'), 80) << "cut to its area\n" << screen;
+  EXPECT_EQ(row, std::string(24, ' ') + "   You are connected to  " + std::string(30, 'N'))
+      << "cut before the last column\n"
+      << screen;
+  EXPECT_EQ(std::count(screen.begin(), screen.end(), 'N'), 30) << screen;
   EXPECT_NE(screen.find("555 0142"), std::string::npos) << "the line feed shown as a blank";
 }
 

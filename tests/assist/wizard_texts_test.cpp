@@ -39,7 +39,7 @@ class ReceivedTexts : public WizardTest {
 // as they are, in the colours of the text around them; the fixed text after
 // them keeps its colours too.
 TEST_F(ReceivedTexts, MarkUpInAProviderIsShownLiterally) {
-  assist_test::Build(World{}, Service());
+  assist_test::Build(World{}, app.State());
   Service().providers[0].name = "Evil#C00 HIDDEN#C0f Corp";
   Service().providers[0].phone = "#C4f555-0100";
   Answer(kWelcome, {KEY_F3});
@@ -93,7 +93,7 @@ TEST_F(ReceivedTexts, EnvironmentNamesStayOnTheirRows) {
 // entry beside it is not overwritten, and the right-hand one ends before
 // the last column.
 TEST_F(ReceivedTexts, DirectoryNamesStayInTheirColumn) {
-  assist_test::Build(World{}, Service());
+  assist_test::Build(World{}, app.State());
   Service().providers[0].name = std::string(80, 'L');
   Service().providers[1].name = std::string(79, 'R') + "Z";
   Answer(kWelcome, {KEY_F3});
@@ -115,7 +115,7 @@ TEST_F(ReceivedTexts, DirectoryNamesStayInTheirColumn) {
 TEST_F(ReceivedTexts, OwnProviderListShowsTextsAsData) {
   World w;
   w.own = Own::kImmediate;
-  assist_test::Build(w, Service());
+  assist_test::Build(w, app.State());
   Service().providers[9].name = "North#C0cwind";
   Service().providers[9].phone = std::string(60, '5');
   std::string screen;
@@ -137,12 +137,15 @@ struct FailureCase {
   const char* text;
   int result;  // 0: the error end; 1: the wizard went on and was left
 };
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FailureTexts : public WizardTest, public testing::WithParamInterface<FailureCase> {};
 
 TEST_P(FailureTexts, AreShown) {
   const FailureCase& c = GetParam();
-  assist_test::Build(c.world, Service());
+  assist_test::Build(c.world, app.State());
   if (c.command != 0) {
     sim::xcelon::StatusOverride& o = Override(c.command);
     o.status = c.status;

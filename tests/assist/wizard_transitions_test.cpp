@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kelvar/assist/wizard_display.h"
@@ -92,15 +93,31 @@ struct Sent {
 };
 
 struct Transition {
+  Transition(const char* name, World world, Walk walk, Press press, int next,
+             std::vector<Sent> sent = {}, std::vector<uint32_t> notSent = {},
+             const char* shows = nullptr)
+      : name(name),
+        world(world),
+        walk(std::move(walk)),
+        press(std::move(press)),
+        next(next),
+        sent(std::move(sent)),
+        notSent(std::move(notSent)),
+        shows(shows) {}
+
   const char* name;
   World world;
-  Walk walk;    // to the screen, from the start
-  Press press;  // the key (or keys) under test, on the screen's text
-  int next;     // the screen that starts next (13 shows no checkpoint), kLeaves or kStays
+  Walk walk;                      // to the screen, from the start
+  Press press;                    // the key (or keys) under test, on the screen's text
+  int next;                       // the screen that starts next (13 shows no checkpoint),
+                                  // kLeaves or kStays
   std::vector<Sent> sent;         // requests after the key, in this order (others between)
   std::vector<uint32_t> notSent;  // commands the key must not send
-  const char* shows = nullptr;    // a text the wizard shows after the key
+  const char* shows;              // a text the wizard shows after the key
 };
+void PrintTo(const Transition& c, std::ostream* os) {
+  *os << c.name;
+}
 
 std::vector<uint16_t> Keys(const std::string& text) {
   std::vector<uint16_t> keys;
@@ -552,7 +569,7 @@ class WizardTransitions : public assist_test::WizardTest,
 
 TEST_P(WizardTransitions, KeyLeadsToItsScreenWithItsRequests) {
   const Transition& t = GetParam();
-  assist_test::Build(t.world, Service());
+  assist_test::Build(t.world, app.State());
   for (const Press& p : t.walk)
     Answer(p.on, p.keys);
   size_t mark = 0;

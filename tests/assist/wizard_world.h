@@ -47,7 +47,10 @@ inline Bytes IdBytes(uint8_t a, uint8_t b = 0) {
   return Bytes(id.begin(), id.end());
 }
 
-inline void Build(const World& w, sim::xcelon::AppState& s) {
+inline void Build(const World& w, sim::xcelon::AppState& app) {
+  // The service's own fields (the application has a `connects` of its own,
+  // for the remote connection's tunnel).
+  sim::xcelon::AssistState& s = app;
   s.providers.clear();
   for (uint8_t n = 1; n <= 9; ++n) {
     AssistProvider p;
@@ -95,7 +98,7 @@ inline void Build(const World& w, sim::xcelon::AppState& s) {
     s.currentProvider = w.session == 9 ? 0 : -1;  // Directory 1
   }
   if (w.networkDown) {
-    sim::xcelon::StatusOverride& o = s.overrides[0x09000000];
+    sim::xcelon::StatusOverride& o = app.overrides[0x09000000];
     o.status = 0x81D;
     o.times = 1;
   }

@@ -78,6 +78,9 @@ struct Check {
   uint32_t status;
   const char* reason;  // in the refusal told to the trace; null: none told
 };
+void PrintTo(const Check& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class AssistServiceChecks : public testing::TestWithParam<Check> {};
 

@@ -91,6 +91,14 @@ int AboutToConnect(uint32_t from) {
   return kGoOn;
 }
 
+// A refused session start, on a row of its own below the list (after a
+// long "Connecting with" line it would otherwise wrap).
+void ShowRefusal(const char* text) {
+  ClearRows(22, 22);
+  At(22, 3);
+  ShowMessage(text);
+}
+
 // "Connecting with NAME..." where the cursor stands, the name as data.
 void ShowConnecting(const ShownText& name) {
   Print("Connecting with ");
@@ -153,7 +161,7 @@ int ConnectToProviderScreen() {
       if (StartSession(kSessionOwnProvider, gWizard.slot.id, &status))
         return AfterSessionStart(kScreenConnectToProvider);
       if (BackToConnectionCheck(status)) return SessionRefused(status);
-      ShowMessage("#C09 ERROR when Starting a Session: ReactiveSessionStart");
+      ShowRefusal("#C09 ERROR when Starting a Session: ReactiveSessionStart");
       return kFail;
     }
     if (IsEnter(key)) return LookForConnectedProvider(kScreenConnectToProvider);
@@ -195,9 +203,9 @@ int TechnologyProvidersScreen() {
     }
     if (BackToConnectionCheck(status)) return SessionRefused(status);
     if (status == kStatusInternalError)
-      ShowMessage("#C09 ERROR when Starting a Session: ReactiveSessionStart");
+      ShowRefusal("#C09 ERROR when Starting a Session: ReactiveSessionStart");
     else if (status == kStatusInvalidPasscode)
-      ShowMessage("#C09 ERROR Invalid Passcode");
+      ShowRefusal("#C09 ERROR Invalid Passcode");
     return kFail;
   }
 
@@ -218,7 +226,7 @@ int TechnologyProvidersScreen() {
         return AfterSessionStart(kScreenTechnologyProviders);
       if (BackToConnectionCheck(status)) return SessionRefused(status);
       if (status == kStatusInternalError)
-        ShowMessage("#C09 ERROR when Starting a Session: ReactiveSessionStart");
+        ShowRefusal("#C09 ERROR when Starting a Session: ReactiveSessionStart");
       return kFail;
     }
     if (IsEnter(key)) {
