@@ -41,8 +41,8 @@ class WizardTest : public testing_support::HostIfTest, public sim::KeySource {
   // Given back by Run when the wizard was stopped at a wait (StopWhenDone).
   static constexpr int kStopped = -1;
   // Virtual time a test may take: the longest bounded wait is 100 polls of
-  // 500 ms, and a few of those in a row stay well below.
-  static constexpr sim::Nanos kTimeLimit = 900 * sim::kSecond;
+  // 500 ms, and three of those in a row stay well below.
+  static constexpr sim::Nanos kTimeLimit = 300 * sim::kSecond;
 
   void SetUp() override {
     HostIfTest::SetUp();

@@ -29,6 +29,9 @@ constexpr char kNotUp[] = "The session did not come up. Please try again.";
 class UnreachableProvider : public WizardTest, public testing::WithParamInterface<uint32_t> {};
 
 TEST_P(UnreachableProvider, ScreensStillWaitForKeysAndF4Leaves) {
+  // A few seconds are enough; a wizard that turns without reading a key
+  // makes thousands of passes a second, so it is stopped early.
+  board.clock.SetLimit(60 * sim::kSecond);
   Service().sessionState = sim::xcelon::kSessionConnected;
   Service().currentProvider = 0;
   Override(0x0900000A).status = GetParam();  // every time
