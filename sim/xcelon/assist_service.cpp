@@ -1,6 +1,7 @@
 #include "sim/xcelon/assist_service.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "sim/xcelon/request_fields.h"
@@ -13,21 +14,119 @@ using Bytes = std::vector<uint8_t>;
 // Statuses of the service.
 constexpr uint32_t kUnsupported = 1;
 constexpr uint32_t kNotReady = 2;
+constexpr uint32_t kInvalidField = 3;  // a field out of its range, or a mode this provider has not
+constexpr uint32_t kBadLength = 4;     // the request's length is not its command's
 constexpr uint32_t kBadPasscode = 16;  // no provider has this passcode
-constexpr uint32_t kNoProvider = 36;
+constexpr uint32_t kNoProvider = 36;   // 0x24: no such provider for this machine (yet)
 constexpr uint32_t kNoEnvironment = 2053;
 constexpr uint32_t kWrongPasscodeType = 2054;
 constexpr uint32_t kNoCurrentProvider = 2057;
 constexpr uint32_t kServiceTypeMismatch = 2072;
 constexpr uint32_t kNetworkBusy = 2077;
 
+// Session start modes: 1 with one of the user's providers that takes
+// direct sessions (no passcode), 4 with a passcode.
+constexpr uint32_t kModeDirect = 1;
+constexpr uint32_t kModePasscode = 4;
+// The one list kind and provider value the service knows: its directory.
+constexpr uint32_t kDirectoryKind = 4;
+constexpr uint32_t kDirectoryPageMost = 8;
+// One-time assistance passcodes are at most 16 characters.
+constexpr uint16_t kPasscodeMost = 16;
+
+// The request payload each command of the group carries, exactly; nothing
+// for a command the service does not know.
+std::optional<size_t> PayloadSize(uint32_t command) {
+  switch (command) {
+    case 0x09000000:
+    case 0x09000009:
+    case 0x0900000A:
+    case 0x0900000D:
+    case 0x0900000F:
+    case 0x09000012:
+      return 0;
+    case 0x09000004:
+      return 20;  // value, provider
+    case 0x09000005:
+      return 102;  // mode, provider, passcode FixedText
+    case 0x09000006:
+    case 0x09000015:
+      return 82;  // passcode FixedText
+    case 0x09000007:
+      return 184;  // always sent at its full size
+    case 0x0900000E:
+      return 12;  // kind, first, most
+    case 0x09000010:
+    case 0x09000011:
+      return 4;  // environment
+    default:
+      return std::nullopt;
+  }
+}
+
 // A FixedText of a request: its length (at most 80) and the bytes up to a NUL.
 std::string FixedTextAt(const Bytes& b, size_t at) {
-  const size_t length = std::min<size_t>(Le32(b, at) & 0xFFFF, 80);
+  const size_t length = std::min<size_t>(Le16(b, at), 80);
   std::string s;
   for (size_t i = 0; i < length && at + 2 + i < b.size() && b[at + 2 + i] != 0; ++i)
     s.push_back(static_cast<char>(b[at + 2 + i]));
   return s;
+}
+
+const char* CommandName(uint32_t command) {
+  switch (command) {
+    case 0x09000000:
+      return "CheckAssistanceNetwork";
+    case 0x09000004:
+      return "SelectServiceProvider";
+    case 0x09000005:
+      return "ReactiveSessionStart";
+    case 0x09000006:
+      return "SetPasscode";
+    case 0x09000007:
+      return "EnrollServiceProvider";
+    case 0x09000009:
+      return "RemoveAssistanceConfiguration";
+    case 0x0900000A:
+      return "GetCurrentServiceProvider";
+    case 0x0900000D:
+      return "GetDataForConnV2";
+    case 0x0900000E:
+      return "GetServiceProviderList";
+    case 0x0900000F:
+      return "GetEnvironmentList";
+    case 0x09000010:
+      return "GetEnvironmentName";
+    case 0x09000011:
+      return "SetEnvironment";
+    case 0x09000012:
+      return "GetCurrentEnvironment";
+    case 0x09000015:
+      return "GetProviderForPasscode";
+    default:
+      return "assistance request";
+  }
+}
+
+// A request the service checks and does not take: the status a real
+// service answers, and the reason told to the trace. Nothing is changed.
+void Refuse(const AssistState& s, uint32_t command, AssistReply& r, uint32_t status,
+            const std::string& why) {
+  r.status = status;
+  r.data.clear();
+  if (s.onRefusal)
+    s.onRefusal("assistance service refuses " + std::string(CommandName(command)) + ": " + why +
+                " (status " + std::to_string(status) + ")");
+}
+
+// The passcode FixedText at `at` is 1 to 16 characters long; else refused.
+bool PasscodeLengthOk(const AssistState& s, uint32_t command, const Bytes& p, size_t at,
+                      AssistReply& r) {
+  const uint16_t length = Le16(p, at);
+  if (length >= 1 && length <= kPasscodeMost) return true;
+  Refuse(s, command, r, kInvalidField,
+         "passcode length " + std::to_string(length) + " (1 to 16 characters)");
+  return false;
 }
 
 class Writer {
@@ -161,11 +260,21 @@ uint32_t AssistanceSession(AssistState& s, Nanos now) {
 
 void HandleAssistance(AssistState& s, uint32_t command, const Bytes& p, Nanos now, AssistReply& r) {
   Writer w(r.data);
+  if (const auto size = PayloadSize(command); size && p.size() != *size) {
+    Refuse(s, command, r, kBadLength,
+           "payload of " + std::to_string(p.size()) + " bytes, the command's is " +
+               std::to_string(*size));
+    return;
+  }
   switch (command) {
     case 0x09000000:  // CheckAssistanceNetwork
       r.status = Reach(s, now);
       return;
     case 0x09000004: {  // SelectServiceProvider
+      if (Le32(p, 0) != kDirectoryKind) {
+        Refuse(s, command, r, kInvalidField, "value " + std::to_string(Le32(p, 0)) + " (4)");
+        return;
+      }
       if (Unreachable(s, now, r)) return;
       const int i = ProviderById(s, Slice(p, 4, 16));
       if (i < 0 || !s.providers[static_cast<size_t>(i)].listed) {
@@ -177,6 +286,12 @@ void HandleAssistance(AssistState& s, uint32_t command, const Bytes& p, Nanos no
       return;
     }
     case 0x09000005: {  // ReactiveSessionStart
+      const uint32_t mode = Le32(p, 0);
+      if (mode != kModeDirect && mode != kModePasscode) {
+        Refuse(s, command, r, kInvalidField, "mode " + std::to_string(mode) + " (1 or 4)");
+        return;
+      }
+      if (mode == kModePasscode && !PasscodeLengthOk(s, command, p, 20, r)) return;
       if (Unreachable(s, now, r)) return;
       const int i = ProviderById(s, Slice(p, 4, 16));
       if (i < 0) {
@@ -184,11 +299,24 @@ void HandleAssistance(AssistState& s, uint32_t command, const Bytes& p, Nanos no
         return;
       }
       AssistProvider& v = s.providers[static_cast<size_t>(i)];
+      const bool direct = v.own && (v.flags & 0xF00u) != 0;
+      if (direct != (mode == kModeDirect)) {
+        Refuse(s, command, r, kInvalidField,
+               "mode " + std::to_string(mode) + " for a provider that " +
+                   (direct ? "takes direct sessions (mode 1)" : "needs a passcode (mode 4)"));
+        return;
+      }
+      // A provider not yet the user's is first chosen from the directory
+      // or named by its passcode.
+      if (!v.own && i != s.selectedProvider && i != s.passcodeProvider) {
+        Refuse(s, command, r, kNoProvider,
+               "a provider neither the user's, nor selected, nor named by a passcode");
+        return;
+      }
       if (v.serviceTypeMismatch) {
         r.status = kServiceTypeMismatch;
         return;
       }
-      const bool direct = v.own && (v.flags & 0xF00u) != 0;
       if (!direct) {
         const std::string passcode = FixedTextAt(p, 20);
         if (v.passcode.empty() || passcode != v.passcode) {
@@ -203,9 +331,18 @@ void HandleAssistance(AssistState& s, uint32_t command, const Bytes& p, Nanos no
       s.connectingSince = now;
       return;
     }
-    case 0x09000006:  // SetPasscode: ends the session
+    case 0x09000006: {  // SetPasscode: ends the session
+      // The host sends at least one character (an empty record with its
+      // length set to 1); a length of 0 is not a passcode.
+      const uint16_t length = Le16(p, 0);
+      if (length == 0 || length > kPasscodeMost) {
+        Refuse(s, command, r, kInvalidField,
+               "passcode length " + std::to_string(length) + " (1 to 16)");
+        return;
+      }
       EndSession(s);
       return;
+    }
     case 0x09000007: {  // EnrollServiceProvider
       const Bytes id = Slice(p, 4, 16);
       int i = ProviderById(s, id);
@@ -228,6 +365,7 @@ void HandleAssistance(AssistState& s, uint32_t command, const Bytes& p, Nanos no
       s.connectionData.longEntries.clear();
       s.connectionData.secondId.fill(0);
       s.selectedProvider = -1;
+      s.passcodeProvider = -1;
       EndSession(s);
       s.resetPending = s.resetAfterRemoval;
       return;
@@ -248,10 +386,19 @@ void HandleAssistance(AssistState& s, uint32_t command, const Bytes& p, Nanos no
       if (r.data.size() < 102) r.data.resize(102, 0);
       return;
     case 0x0900000E: {  // GetServiceProviderList
-      if (Unreachable(s, now, r)) return;
-      const std::vector<size_t> listed = Listed(s);
       const size_t first = Le32(p, 4);
       const size_t most = Le32(p, 8);
+      if (Le32(p, 0) != kDirectoryKind) {
+        Refuse(s, command, r, kInvalidField, "list kind " + std::to_string(Le32(p, 0)) + " (4)");
+        return;
+      }
+      if (most == 0 || most > kDirectoryPageMost) {
+        Refuse(s, command, r, kInvalidField,
+               "maximum count " + std::to_string(most) + " (1 to 8 a page)");
+        return;
+      }
+      if (Unreachable(s, now, r)) return;
+      const std::vector<size_t> listed = Listed(s);
       const size_t n = first >= listed.size() ? 0 : std::min(most, listed.size() - first);
       w.U32(static_cast<uint32_t>(n));
       for (size_t k = first; k < first + n; ++k) {
@@ -286,18 +433,21 @@ void HandleAssistance(AssistState& s, uint32_t command, const Bytes& p, Nanos no
       w.U32(s.currentEnvironment);
       return;
     case 0x09000015: {  // GetProviderForPasscode
+      if (!PasscodeLengthOk(s, command, p, 0, r)) return;
       if (Unreachable(s, now, r)) return;
       const std::string passcode = FixedTextAt(p, 0);
       const auto matches = [&](const std::string& code) {
         return !code.empty() && code == passcode;
       };
-      for (const AssistProvider& v : s.providers)
-        if (matches(v.passcode)) {
-          w.U32(1);
-          w.Raw(v.id.data(), 16);
-          w.Provider(v);
-          return;
-        }
+      for (size_t i = 0; i < s.providers.size(); ++i) {
+        const AssistProvider& v = s.providers[i];
+        if (!matches(v.passcode)) continue;
+        s.passcodeProvider = static_cast<int>(i);
+        w.U32(1);
+        w.Raw(v.id.data(), 16);
+        w.Provider(v);
+        return;
+      }
       const bool otherKind =
           std::any_of(s.providers.begin(), s.providers.end(),
                       [&](const AssistProvider& v) { return matches(v.otherPasscode); });

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,6 +95,7 @@ struct AssistState {
   int currentProvider = -1;  // the provider in the session; -1: none (2057)
   uint32_t currentProviderValue = 0;
   int selectedProvider = -1;  // chosen from the directory
+  int passcodeProvider = -1;  // named by the last passcode lookup
 
   // The assisted session: connecting becomes connected `connectMs` after it
   // started, unless `connects` is false.
@@ -109,6 +111,10 @@ struct AssistState {
   // is out (the application asks its owner for it: ManagementApp).
   bool resetAfterRemoval = true;
   bool resetPending = false;
+
+  // Told why the service refuses a request it checks (a size, a field out
+  // of range, a step out of order): the wire trace shows it. May be empty.
+  std::function<void(const std::string&)> onRefusal;
 
   // Timed state, in virtual nanoseconds.
   std::optional<uint64_t> networkFirstRequest;

@@ -31,41 +31,47 @@ AssistProvider Provider(const std::string& name, const std::string& phone,
 }
 
 // What the entry does before the first screen, and each of its failures.
-TEST_F(WizardTest, EntryChecksEndWithTheirMessage) {
-  struct Case {
-    const char* name;
-    uint32_t command;
-    uint32_t status;
-    const char* message;  // null: the wizard goes on to the welcome
-  };
-  for (const Case& c : {
-           Case{"interface version refused", 0x04000000, 1, "Firmware Connection Failure"},
-           Case{"button query internal error", 0x0400005D, 1,
-                "Get HW Button - Internal Error has occured"},
-           Case{"no button on this board", 0x0400005D, 0x812, nullptr},
-           Case{"button query other status", 0x0400005D, 3, ""},
-           Case{"button cannot be cleared", 0x04000060, 5,
-                "Clear HW Button - Internal Error has occured"},
-           Case{"status not permitted", 0x04000046, 0x10,
-                "Checking Network Connection not Permitted"},
-           Case{"status bad header", 0x04000046, 4,
-                "Checking Network Connection - Invalid Request Header"},
-       }) {
-    SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    app = sim::xcelon::ManagementApp();
-    app.State().hardwareButton = 1;
-    Override(c.command).status = c.status;
-    if (c.message == nullptr) Answer(kWelcome, {KEY_F4});
-    const int result = Run();
-    EXPECT_EQ(result, c.message == nullptr ? 1 : 0);
-    if (c.message != nullptr) {
-      if (*c.message != 0) EXPECT_TRUE(Shown(c.message));
-      EXPECT_TRUE(Shown(kErrorText));
+struct EntryCase {
+  const char* name;
+  uint32_t command;
+  uint32_t status;
+  const char* message;  // null: the wizard goes on to the welcome
+};
+void PrintTo(const EntryCase& c, std::ostream* os) {
+  *os << c.name;
+}
+class EntryChecks : public WizardTest, public testing::WithParamInterface<EntryCase> {};
+
+TEST_P(EntryChecks, EndWithTheirMessage) {
+  const EntryCase& c = GetParam();
+  app.State().hardwareButton = 1;
+  Override(c.command).status = c.status;
+  if (c.message == nullptr) Answer(kWelcome, {KEY_F4});
+  const int result = Run();
+  EXPECT_EQ(result, c.message == nullptr ? 1 : 0);
+  if (c.message != nullptr) {
+    if (*c.message != 0) {
+      EXPECT_TRUE(Shown(c.message));
     }
+    EXPECT_TRUE(Shown(kErrorText));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Wizard, EntryChecks,
+    testing::Values(EntryCase{"interface_version_refused", 0x04000000, 1,
+                              "Firmware Connection Failure"},
+                    EntryCase{"button_query_internal_error", 0x0400005D, 1,
+                              "Get HW Button - Internal Error has occured"},
+                    EntryCase{"no_button_on_this_board", 0x0400005D, 0x812, nullptr},
+                    EntryCase{"button_query_other_status", 0x0400005D, 3, ""},
+                    EntryCase{"button_cannot_be_cleared", 0x04000060, 5,
+                              "Clear HW Button - Internal Error has occured"},
+                    EntryCase{"status_not_permitted", 0x04000046, 0x10,
+                              "Checking Network Connection not Permitted"},
+                    EntryCase{"status_bad_header", 0x04000046, 4,
+                              "Checking Network Connection - Invalid Request Header"}),
+    [](const testing::TestParamInfo<EntryCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WizardTest, PressedButtonIsClearedBeforeAnythingIsShown) {
   app.State().hardwareButton = 1;
@@ -75,30 +81,37 @@ TEST_F(WizardTest, PressedButtonIsClearedBeforeAnythingIsShown) {
 }
 
 // A session open at power-on decides the first screen.
-TEST_F(WizardTest, OpenSessionStartsOnItsConnectedScreen) {
-  struct Case {
-    const char* name;
-    int provider;  // -1: none in the session
-    std::string providerName;
-    const char* screen;
-  };
-  for (const Case& c : {
-           Case{"with a provider", 0, "Northwind Support", "You are connected to  Northwind"},
-           Case{"provider without a name", 0, "", "Tarel Sorvanity Service."},
-           Case{"no provider", -1, "Northwind Support", "Tarel Sorvanity Service."},
-       }) {
-    SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    app = sim::xcelon::ManagementApp();
-    Service().providers = {Provider(c.providerName, "1-800-555-0142")};
-    Service().sessionState = sim::xcelon::kSessionConnected;
-    Service().currentProvider = c.provider;
-    Answer(c.screen, {KEY_F4, 'Y'});
-    EXPECT_EQ(Run(), 1);
-    EXPECT_EQ(RequestsOf(0x09000006).size(), 1u) << "the session was ended";
-  }
+struct OpenSessionCase {
+  const char* name;
+  int provider;  // -1: none in the session
+  const char* providerName;
+  const char* screen;
+};
+void PrintTo(const OpenSessionCase& c, std::ostream* os) {
+  *os << c.name;
 }
+class OpenSession : public WizardTest, public testing::WithParamInterface<OpenSessionCase> {};
+
+TEST_P(OpenSession, StartsOnItsConnectedScreen) {
+  const OpenSessionCase& c = GetParam();
+  Service().providers = {Provider(c.providerName, "1-800-555-0142")};
+  Service().sessionState = sim::xcelon::kSessionConnected;
+  Service().currentProvider = c.provider;
+  Answer(c.screen, {KEY_F4, 'Y'});
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(RequestsOf(0x09000006).size(), 1u) << "the session was ended";
+}
+
+INSTANTIATE_TEST_SUITE_P(Wizard, OpenSession,
+                         testing::Values(OpenSessionCase{"with_a_provider", 0, "Northwind Support",
+                                                         "You are connected to  Northwind"},
+                                         OpenSessionCase{"provider_without_a_name", 0, "",
+                                                         "Tarel Sorvanity Service."},
+                                         OpenSessionCase{"no_provider", -1, "Northwind Support",
+                                                         "Tarel Sorvanity Service."}),
+                         [](const testing::TestParamInfo<OpenSessionCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // The entry and the refreshes poll 500 ms apart: a network that is detected
 // for 2 s takes five status queries, not a hundred in no time.
@@ -113,11 +126,11 @@ TEST_F(WizardTest, RepeatedRequestsArePacedAt500Ms) {
   EXPECT_EQ(Run(), 1);
   EXPECT_EQ(queriesAtWelcome, 5u + 2u) << "five while detecting, one per screen after";
   EXPECT_GE(timeAtWelcome, 2000 * sim::kMilli);
+}
 
-  // The connection data refused three times with a status of no meaning here.
-  TearDown();
-  SetUp();
-  app = sim::xcelon::ManagementApp();
+// The connection data refused three times with a status of no meaning here:
+// repeated 500 ms apart.
+TEST_F(WizardTest, RepeatedConnectionDataRequestsArePacedAt500Ms) {
   sim::xcelon::StatusOverride& o = Override(0x0900000D);
   o.status = 16;
   o.times = 3;
@@ -147,57 +160,69 @@ TEST_F(WizardTest, PasscodeSessionThatNeverConnectsIsGivenUp) {
 
 // Enter on the service screen: the provider the coprocessor reports is taken
 // only from a reply that succeeded.
-TEST_F(WizardTest, ServiceScreenTakesTheCurrentProviderOnlyOnSuccess) {
-  struct Case {
-    const char* name;
-    uint32_t status;  // of the second query; 0: the provider has joined
-    const char* next;
-    int result;
-    size_t networkChecks;  // the connection check ran
-  };
-  for (const Case& c : {
-           Case{"provider joined", 0, "You are connected to  Northwind Support", 1, 0},
-           Case{"still none", 0x809, "Tarel Sorvanity Service.", 1, 0},
-           Case{"network gone", 2, "You are connected to  Northwind Support", 1, 1},
-           Case{"other failure", 5, nullptr, 0, 0},
-       }) {
-    SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    app = sim::xcelon::ManagementApp();
-    Service().providers = {Provider("Northwind Support", "1-800-555-0142")};
-    Service().sessionState = sim::xcelon::kSessionConnected;
-    Answer("Tarel Sorvanity Service.", {KEY_ENTER}, [&] {
-      if (c.status == 0) {
-        Service().currentProvider = 0;
-      } else {
-        sim::xcelon::StatusOverride& o = Override(0x0900000A);
-        o.status = c.status;
-        o.withData = true;  // a reply that carries a provider all the same
-        // 2 twice: on this screen and on the connection check it leads to,
-        // which then finds the provider in the session.
-        o.times = c.status == 2 ? 2 : 1;
-        Service().currentProvider = 0;
-      }
-    });
-    if (c.next != nullptr) Answer(c.next, {KEY_F4, 'Y'});
-    EXPECT_EQ(Run(), c.result);
-    EXPECT_EQ(Shown(kErrorText), c.result == 0);
-    EXPECT_EQ(RequestsOf(0x09000000).size(), c.networkChecks);
-  }
+struct ServiceEnterCase {
+  const char* name;
+  uint32_t status;  // of the second query; 0: the provider has joined
+  const char* next;
+  int result;
+  size_t networkChecks;  // the connection check ran
+};
+void PrintTo(const ServiceEnterCase& c, std::ostream* os) {
+  *os << c.name;
+}
+class ServiceScreenEnter : public WizardTest,
+                           public testing::WithParamInterface<ServiceEnterCase> {};
+
+TEST_P(ServiceScreenEnter, TakesTheCurrentProviderOnlyOnSuccess) {
+  const ServiceEnterCase& c = GetParam();
+  Service().providers = {Provider("Northwind Support", "1-800-555-0142")};
+  Service().sessionState = sim::xcelon::kSessionConnected;
+  Answer("Tarel Sorvanity Service.", {KEY_ENTER}, [&] {
+    Service().currentProvider = 0;
+    if (c.status == 0) return;
+    sim::xcelon::StatusOverride& o = Override(0x0900000A);
+    o.status = c.status;
+    o.withData = true;  // a reply that carries a provider all the same
+    // 2 twice: on this screen and on the connection check it leads to,
+    // whose refresh then leaves the wizard there.
+    o.times = c.status == 2 ? 2 : 1;
+  });
+  if (c.next != nullptr) Answer(c.next, {KEY_F4, 'Y'});
+  EXPECT_EQ(Run(), c.result);
+  EXPECT_EQ(Shown(kErrorText), c.result == 0);
+  EXPECT_EQ(RequestsOf(0x09000000).size(), c.networkChecks);
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    Wizard, ServiceScreenEnter,
+    testing::Values(
+        ServiceEnterCase{"provider_joined", 0, "You are connected to  Northwind Support", 1, 0},
+        ServiceEnterCase{"still_none", 0x809, "Tarel Sorvanity Service.", 1, 0},
+        ServiceEnterCase{"network_gone", 2, "You are connected to  Northwind Support", 1, 1},
+        ServiceEnterCase{"other_failure", 5, nullptr, 0, 0}),
+    [](const testing::TestParamInfo<ServiceEnterCase>& info) {
+      return std::string(info.param.name);
+    });
+
 // Received names and phone numbers fill their 80-byte areas without a
-// terminator; the connected screen shows each bounded, and a control
-// character cannot move the cursor.
+// terminator; the connected screen shows each bounded, cut at the end of
+// its row (nothing wraps onto the next), and a control character cannot
+// move the cursor.
 TEST_F(WizardTest, ProviderTextsAreBoundedAndTerminated) {
   Service().providers = {Provider(std::string(100, 'N'), "555\n0142")};
   Service().sessionState = sim::xcelon::kSessionConnected;
   Service().currentProvider = 0;
+  std::string row;
   std::string screen;
-  Answer("You are connected to", {KEY_F4, 'Y'}, [&] { screen = Screen(); });
+  Answer("You are connected to", {KEY_F4, 'Y'}, [&] {
+    screen = Screen();
+    row = Row(board.video.ShownPage(), 8);
+  });
   EXPECT_EQ(Run(), 1);
-  EXPECT_EQ(std::count(screen.begin(), screen.end(), 'N'), 80) << "cut to its area\n" << screen;
+  EXPECT_EQ(row, std::string(24, ' ') + "   You are connected to  " + std::string(30, 'N'))
+      << "cut before the last column\n"
+      << screen;
+  EXPECT_EQ(std::count(screen.begin(), screen.end(), 'N'), 30) << screen;
   EXPECT_NE(screen.find("555 0142"), std::string::npos) << "the line feed shown as a blank";
 }
 

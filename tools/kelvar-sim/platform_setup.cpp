@@ -53,6 +53,10 @@ void AttachPlatform(sim::Board& board, const SimOptions& o, sim::BootFrameSetup&
   if (!scenario.description.empty()) *trace << ": " << scenario.description;
   *trace << "\n#     time    direction kind      message\n";
   xcelon->SetTrace(gTrace.get());
+  // The assistance service says in the trace why it refuses a request.
+  app->State().onRefusal = [&board](const std::string& why) {
+    gTrace->Event(board.clock.Now(), why);
+  };
 }
 
 }  // namespace tool

@@ -31,11 +31,15 @@ int ConnectedToProviderScreen() {
   BeginScreen(0x500B, 0x01);
   At(24, 3);
   Print("%s #C09%s#C0f %s", "Press ", "Esc", "to choose a different service provider");
+  // Whatever the refresh finds, the screen waits for its keys, which set
+  // the next screen.
   if (ConnectionRefresh() != kGoOn) return kFail;
-  if (RefreshMovedOn(kScreenConnectedToProvider)) return kGoOn;
   At(8, 0);
-  Print("#C0f\t\t\t%s %s\n\t\t\t   %s\n\n", "   You are connected to ", gWizard.slot.name.text,
-        gWizard.slot.phone.text);
+  Print("#C0f\t\t\t%s ", "   You are connected to ");
+  PutReceived(gWizard.slot.name, kRowEnd);
+  Print("\n\t\t\t   ");
+  PutReceived(gWizard.slot.phone, kRowEnd);
+  Print("\n\n");
   Print("\t\t\t%s\n\t\t\t%s\n\t\t\t%s\n", "   If you have not already done so, please call",
         "   this service provider at the number above.",
         "   Mention that you are requesting help using");
@@ -56,7 +60,8 @@ int ConnectedToProviderScreen() {
       if (IsYes(answer)) {
         At(20, 3);
         Print("#C0f%s ", "Disconnecting from...");
-        Print("#C0f%s...", gWizard.slot.name.text);
+        PutReceived(gWizard.slot.name, kRowEnd - 3);
+        Print("...");
         if (!Disconnect()) return kFail;
         return AfterDisconnect(key);
       }
@@ -116,7 +121,9 @@ int ConnectedToServiceScreen() {
       const uint16_t answer = ReadAnyKey(19, 27);
       if (IsYes(answer)) {
         At(20, 3);
-        Print("#C0f%s %s...", "Disconnecting from...", gWizard.slot.name.text);
+        Print("#C0f%s ", "Disconnecting from...");
+        PutReceived(gWizard.slot.name, kRowEnd - 3);
+        Print("...");
         if (!Disconnect()) return kFail;
         return AfterDisconnect(key);
       }

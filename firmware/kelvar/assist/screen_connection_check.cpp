@@ -32,12 +32,16 @@ void ShowProvidersToCall() {
     const uint8_t row = static_cast<uint8_t>(12 + 3 * (i % 3));
     if (i < 3) {
       At(row, 0);
-      Print("#C0f   %d. %s\n      %s\n\n", i + 1, name.text, phone.text);
+      Print("#C0f   %d. ", i + 1);
+      PutReceived(name, kLeftHalfEnd);
+      At(static_cast<uint8_t>(row + 1), 6);
+      PutReceived(phone, kLeftHalfEnd);
     } else {
       At(row, 40);
-      Print("#C0f%d. %s", i + 1, name.text);
-      At(static_cast<uint8_t>(row + 1), 40);
-      Print("   %s", phone.text);
+      Print("#C0f%d. ", i + 1);
+      PutReceived(name, kRowEnd);
+      At(static_cast<uint8_t>(row + 1), 43);
+      PutReceived(phone, kRowEnd);
     }
   }
 }
@@ -92,7 +96,7 @@ int HandleKey(uint16_t key) {
 int ConnectionCheckScreen() {
   BeginScreen(0x5001, 0x01);
   if (ConnectionRefresh() != kGoOn) return kFail;
-  if (RefreshMovedOn(kScreenConnectionCheck)) return kGoOn;
+  if (RefreshFoundProvider(kScreenConnectionCheck)) return kGoOn;
 
   uint32_t status;
   if (CheckNetwork(&status)) {

@@ -69,12 +69,16 @@ int SelectNewProviderScreen() {
       ShownText name;
       CopyShown(&name, gWizard.directory[i].name);
       const uint8_t row = static_cast<uint8_t>(7 + 2 * (i / 2));
+      // Each name stays in its half: a long one would run into the next
+      // column's entry.
       if (i % 2 == 0) {
         At(row, 0);
-        Print("#C09   %d)#C0f %s\n\n", i + 1, name.text);
+        Print("#C09   %d)#C0f ", i + 1);
+        PutReceived(name, kLeftHalfEnd);
       } else {
         At(row, 40);
-        Print("#C09%d) #C0f%s", i + 1, name.text);
+        Print("#C09%d) #C0f", i + 1);
+        PutReceived(name, kRowEnd);
       }
     }
     const bool fullPage = count == kDirectoryPage;
@@ -102,6 +106,7 @@ int SelectNewProviderScreen() {
         }
         FillSlot(chosen.name, chosen.phone, chosen.id);
         gWizard.returnScreen = kScreenSelectNewProvider;
+        gWizard.providerOrigin = kScreenSelectNewProvider;
         gWizard.screen = kScreenAboutToConnect;
         return kGoOn;
       } else if (key == KEY_F1) {
@@ -138,8 +143,11 @@ int FindThroughTarelScreen() {
     CopyShown(&name, gWizard.directory[0].name);
     CopyShown(&phone, gWizard.directory[0].phone);
     At(7, 0);
-    Print("#C0f   %s\n", name.text);
-    Print("#C0f   %s", phone.text);
+    Print("#C0f   ");
+    PutReceived(name, kRowEnd);
+    At(8, 0);
+    Print("#C0f   ");
+    PutReceived(phone, kRowEnd);
   }
   ShowOwnProvidersLine();
   At(24, 56);

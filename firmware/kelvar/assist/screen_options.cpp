@@ -47,9 +47,14 @@ int ChooseEnvironment() {
   if (!GetCurrentEnvironment(&current)) return kFail;
   Checkpoint(0x501A);
   if (!GetEnvironmentName(current, &name)) return kFail;
+  // Names are the coprocessor's data: shown literally on one row each,
+  // control characters blanked.
+  ShownText shown;
+  CopyShownText(&shown, name.text, kAssistTextArea);
   At(8, 0);
-  Print("   The current Environment is: %s\n   Please choose the Environment below to change:\n",
-        name.text);
+  Print("   The current Environment is: ");
+  PutReceived(shown, kRowEnd);
+  Print("\n   Please choose the Environment below to change:\n");
   uint32_t ids[kEnvironmentSlots];
   uint32_t count = 0;
   Checkpoint(0x501B);
@@ -57,7 +62,10 @@ int ChooseEnvironment() {
   for (uint32_t i = 0; i < count; ++i) {
     Checkpoint(0x501A);
     if (!GetEnvironmentName(ids[i], &name)) return kFail;
-    Print("   %d.   %s\n", i + 1, name.text);
+    CopyShownText(&shown, name.text, kAssistTextArea);
+    Print("   %d.   ", i + 1);
+    PutReceived(shown, kRowEnd);
+    Print("\n");
   }
   for (;;) {
     const uint16_t key = ReadWizardKey(9, 50);

@@ -57,14 +57,18 @@ NumberedList DrawProviders(bool technologyList) {
       CopyShown(&phone, p.text3);
       list.provider[list.count++] = i;
       At(numberedRow, 0);
-      Print("#C0f   %d. %s\n      %s\n\n", list.count, name.text, phone.text);
+      Print("#C0f   %d. ", list.count);
+      PutReceived(name, kLeftHalfEnd);
+      At(static_cast<uint8_t>(numberedRow + 1), 6);
+      PutReceived(phone, kLeftHalfEnd);
       numberedRow = static_cast<uint8_t>(numberedRow + 3);
       continue;
     }
     const char* note = UnnumberedNote(p, technologyList);
     if (note == nullptr) continue;
     At(otherRow, otherColumn);
-    Print("#C0f%s", name.text);
+    Print("#C0f");
+    PutReceived(name, kRowEnd);
     At(static_cast<uint8_t>(otherRow + 1), otherColumn);
     Print("%s", note);
     otherRow = static_cast<uint8_t>(otherRow + 3);
@@ -78,12 +82,28 @@ void ChooseProvider(uint32_t index) {
   FillSlot(p.text2, p.text3, p.id);
 }
 
-// After a session start that succeeded: the connected screen (or where the
-// refresh leads). kGoOn or kFail.
-int Connected(uint32_t from) {
-  if (ConnectionRefresh() != kGoOn) return kFail;
-  if (!RefreshMovedOn(from)) gWizard.screen = kScreenConnectedToProvider;
+// A provider without direct connection was chosen from the list of screen
+// `from`: screen 8 takes the passcode and goes back there on Esc.
+int AboutToConnect(uint32_t from) {
+  gWizard.returnScreen = from;
+  gWizard.providerOrigin = from;
+  gWizard.screen = kScreenAboutToConnect;
   return kGoOn;
+}
+
+// A refused session start, on a row of its own below the list (after a
+// long "Connecting with" line it would otherwise wrap).
+void ShowRefusal(const char* text) {
+  ClearRows(22, 22);
+  At(22, 3);
+  ShowMessage(text);
+}
+
+// "Connecting with NAME..." where the cursor stands, the name as data.
+void ShowConnecting(const ShownText& name) {
+  Print("Connecting with ");
+  PutReceived(name, kRowEnd - 3);
+  Print("...");
 }
 
 int SessionRefused(uint32_t status) {
@@ -133,18 +153,15 @@ int ConnectToProviderScreen() {
     if (IsDigitKey(key) && DigitOf(key) >= 1 && DigitOf(key) <= list.count) {
       const uint32_t index = list.provider[DigitOf(key) - 1];
       ChooseProvider(index);
-      if (!gWizard.direct[index]) {
-        gWizard.returnScreen = kScreenConnectToProvider;
-        gWizard.screen = kScreenAboutToConnect;
-        return kGoOn;
-      }
+      if (!gWizard.direct[index]) return AboutToConnect(kScreenConnectToProvider);
       At(4, 10);
-      Print("#C0e\nConnecting with %s...", gWizard.slot.name.text);
+      Print("#C0e\n");
+      ShowConnecting(gWizard.slot.name);
       uint32_t status;
       if (StartSession(kSessionOwnProvider, gWizard.slot.id, &status))
-        return Connected(kScreenConnectToProvider);
+        return AfterSessionStart(kScreenConnectToProvider);
       if (BackToConnectionCheck(status)) return SessionRefused(status);
-      ShowMessage("#C09 ERROR when Starting a Session: ReactiveSessionStart");
+      ShowRefusal("#C09 ERROR when Starting a Session: ReactiveSessionStart");
       return kFail;
     }
     if (IsEnter(key)) return LookForConnectedProvider(kScreenConnectToProvider);
@@ -168,23 +185,27 @@ int TechnologyProvidersScreen() {
   if (const int stop = StopAfter(ProviderDataRefresh()); stop >= 0) return stop;
   ClearRows(6, 6);
 
-  // A provider that takes direct connections is connected at once.
-  for (uint32_t i = 0; i < gWizard.providerCount; ++i) {
+  // A provider that takes direct connections is connected at once (once a
+  // run: when that session never came up, the list is shown instead).
+  for (uint32_t i = 0; i < gWizard.providerCount && !gWizard.automaticGivenUp; ++i) {
     if (!gWizard.direct[i] || OwnProvider(i).value != kContactValid) continue;
     At(kListRow, 10);
     ShownText name;
     CopyShown(&name, OwnProvider(i).text2);
-    Print("#C0eConnecting with %s...", name.text);
+    Print("#C0e");
+    ShowConnecting(name);
     uint32_t status;
     if (StartSession(kSessionOwnProvider, OwnProvider(i).id, &status)) {
       ChooseProvider(i);
-      return Connected(kScreenTechnologyProviders);
+      if (AfterSessionStart(kScreenTechnologyProviders) != kGoOn) return kFail;
+      gWizard.automaticGivenUp = gWizard.screen == kScreenTechnologyProviders;
+      return kGoOn;
     }
     if (BackToConnectionCheck(status)) return SessionRefused(status);
     if (status == kStatusInternalError)
-      ShowMessage("#C09 ERROR when Starting a Session: ReactiveSessionStart");
+      ShowRefusal("#C09 ERROR when Starting a Session: ReactiveSessionStart");
     else if (status == kStatusInvalidPasscode)
-      ShowMessage("#C09 ERROR Invalid Passcode");
+      ShowRefusal("#C09 ERROR Invalid Passcode");
     return kFail;
   }
 
@@ -196,17 +217,16 @@ int TechnologyProvidersScreen() {
     if (IsDigitKey(key) && DigitOf(key) >= 1 && DigitOf(key) <= list.count) {
       const uint32_t index = list.provider[DigitOf(key) - 1];
       ChooseProvider(index);
-      if (!gWizard.direct[index]) {
-        gWizard.returnScreen = kScreenTechnologyProviders;
-        gWizard.screen = kScreenAboutToConnect;
-        return kGoOn;
-      }
+      if (!gWizard.direct[index]) return AboutToConnect(kScreenTechnologyProviders);
+      // A direct provider is listed here only once its automatic connection
+      // did not come up; its session starts as on screen 6, without a
+      // passcode (mode 1): there is no passcode to send in mode 4.
       uint32_t status;
-      if (StartSession(kSessionWithPasscode, gWizard.slot.id, &status))
-        return Connected(kScreenTechnologyProviders);
+      if (StartSession(kSessionOwnProvider, gWizard.slot.id, &status))
+        return AfterSessionStart(kScreenTechnologyProviders);
       if (BackToConnectionCheck(status)) return SessionRefused(status);
       if (status == kStatusInternalError)
-        ShowMessage("#C09 ERROR when Starting a Session: ReactiveSessionStart");
+        ShowRefusal("#C09 ERROR when Starting a Session: ReactiveSessionStart");
       return kFail;
     }
     if (IsEnter(key)) {

@@ -67,7 +67,10 @@ int StartWithPasscode() {
     gWizard.screen = kScreenConnectionCheck;
     return kGoOn;
   }
-  if (!WaitUntilConnected()) return kGoOn;  // screen 4 again
+  if (!WaitUntilConnected()) {
+    ShowNotConnected();
+    return kGoOn;  // screen 4 again
+  }
   FillSlot(gWizard.reply.name, gWizard.reply.phone, gWizard.reply.id);
   gWizard.returnScreen = kScreenPasscode;
   gWizard.screen = kScreenConnectedToProvider;
@@ -85,7 +88,7 @@ int PasscodeScreen() {
   BeginScreen(0x5004, 0x21);
   ForgetPasscode();
   if (ConnectionRefresh() != kGoOn) return kFail;
-  if (RefreshMovedOn(kScreenPasscode)) return kGoOn;
+  if (RefreshFoundProvider(kScreenPasscode)) return kGoOn;
 
   At(3, 0);
   Print("#C0f%s\n%s#C09%s#C0f\n\n\n\n%s\n\n",
@@ -132,8 +135,11 @@ int PasscodeScreen() {
 
 int AboutToConnectScreen() {
   BeginScreen(0x500A, 0x11);
-  Print("#C0f%s %s\n   %s\n\n", "   You are about to connect to", gWizard.slot.name.text,
-        gWizard.slot.phone.text);
+  Print("#C0f%s ", "   You are about to connect to");
+  PutReceived(gWizard.slot.name, kRowEnd);
+  Print("\n   ");
+  PutReceived(gWizard.slot.phone, kRowEnd);
+  Print("\n\n");
   Print("%s\n%s\n%s\n", "   If you have not already done so, please call",
         "   this service provider at the number above.",
         "   Mention that you are requesting help using");
@@ -153,8 +159,9 @@ int AboutToConnectScreen() {
       continue;
     }
     if (key == KEY_ESC) {
-      // Back to the list the provider was chosen from.
-      const uint32_t from = gWizard.returnScreen;
+      // Back to the list the provider was chosen from, also after a visit
+      // to Options (which takes the return screen over).
+      const uint32_t from = gWizard.providerOrigin;
       if (from == kScreenSelectNewProvider || from == kScreenConnectToProvider ||
           from == kScreenTechnologyProviders)
         gWizard.screen = from;
@@ -172,12 +179,9 @@ int AboutToConnectScreen() {
     At(13, 3);
     Print("#C0f%s", "Connecting...");
     uint32_t status;
-    if (StartSession(kSessionWithPasscode, gWizard.slot.id, &status)) {
-      if (ConnectionRefresh() != kGoOn) return kFail;
-      if (!RefreshMovedOn(kScreenAboutToConnect)) gWizard.screen = kScreenConnectedToProvider;
-      return kGoOn;
-    }
-    if (status == kStatusInvalidPasscode) {
+    if (StartSession(kSessionWithPasscode, gWizard.slot.id, &status))
+      return AfterSessionStart(kScreenAboutToConnect);
+    if (status == kStatusInvalidPasscode || status == kStatusPasscodeRefused) {
       ShowInvalidPasscode(kAboutPasscodeRow);
       return kGoOn;  // screen 8 again
     }

@@ -13,7 +13,7 @@ int WelcomeScreen() {
   At(1, 3);
   Print("#C09%s", "Welcome to the Tarel(R) Sorvani Technology");
   if (ConnectionRefresh() != kGoOn) return kFail;
-  if (RefreshMovedOn(kScreenWelcome)) return kGoOn;
+  if (RefreshFoundProvider(kScreenWelcome)) return kGoOn;
 
   // One line a call: the console formats at most 256 characters at a time.
   static constexpr const char* kLines[] = {

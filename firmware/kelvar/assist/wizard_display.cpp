@@ -105,14 +105,29 @@ uint16_t ReadAnyKey(uint8_t row, uint8_t column) {
   return ReadKey();
 }
 
-void CopyShown(ShownText* destination, const FixedText& source) {
-  const uint16_t n = source.length < kAssistTextArea ? source.length : kAssistTextArea;
+void CopyShownText(ShownText* destination, const char* source, uint16_t most) {
+  const uint16_t n = most < kAssistTextArea ? most : kAssistTextArea;
   uint16_t i = 0;
-  for (; i < n && source.text[i] != 0; ++i) {
-    const uint8_t c = static_cast<uint8_t>(source.text[i]);
+  for (; i < n && source[i] != 0; ++i) {
+    const uint8_t c = static_cast<uint8_t>(source[i]);
     destination->text[i] = c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c);
   }
   FillBytes(destination->text + i, 0, static_cast<uint16_t>(sizeof destination->text - i));
+}
+
+void CopyShown(ShownText* destination, const FixedText& source) {
+  CopyShownText(destination, source.text, source.length);
+}
+
+void PutReceived(const ShownText& text, uint8_t endColumn) {
+  uint8_t column, row;
+  GetCursor(Page(), &column, &row);
+  const uint8_t end = endColumn < kRowEnd ? endColumn : kRowEnd;
+  uint32_t n = 0;
+  while (column + n < end && text.text[n] != 0)
+    ++n;
+  // Straight to the screen: the console's mark-up reader never sees it.
+  WriteRun(Page(), text.text, n);
 }
 
 void FillSlotTexts(const FixedText& name, const FixedText& phone) {

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "kelvar/assist/wizard_state.h"
+#include "kelvar/platform/console.h"
 #include "kelvar/platform/keys.h"
 
 namespace kelvar {
@@ -64,6 +65,19 @@ inline bool IsEnter(uint16_t key) {
 // and never more than its 80-byte area, stopping at a NUL; control
 // characters become blanks so a name cannot move the cursor about.
 void CopyShown(ShownText* destination, const FixedText& source);
+// The same for a terminated text of at most `most` characters (an
+// environment name, whose length field the reply leaves at 0).
+void CopyShownText(ShownText* destination, const char* source, uint16_t most);
+
+// Writes a received text where the cursor stands, as data: never read as
+// colour mark-up (a '#' shows as '#'), and cut so it ends before column
+// `endColumn` (at most 79: a write into the last column wraps the line).
+// The text is one CopyShown made, so it holds no control characters.
+void PutReceived(const ShownText& text, uint8_t endColumn);
+// The column a received text may not reach on a full row.
+constexpr uint8_t kRowEnd = kScreenColumns - 1;
+// ... and in the left half of a two-column list (the right half starts at 40).
+constexpr uint8_t kLeftHalfEnd = 39;
 // The selected slot takes a provider's name, phone number and identifier.
 void FillSlot(const FixedText& name, const FixedText& phone, const uint8_t* id);
 void FillSlotTexts(const FixedText& name, const FixedText& phone);

@@ -54,6 +54,7 @@ void ForgetPasscode() {
 }
 
 bool StartSession(uint32_t mode, const uint8_t* providerId, uint32_t* status) {
+  if (mode == kSessionOwnProvider) ForgetPasscode();
   Checkpoint(0x5014);
   *status = 0;
   const bool started = ReactiveSessionStart(mode, providerId, &gWizard.passcode, status);
@@ -102,8 +103,24 @@ int ConnectionRefresh() {
   return kGoOn;
 }
 
-bool RefreshMovedOn(uint32_t currentScreen) {
-  return gWizard.screen != currentScreen;
+bool RefreshFoundProvider(uint32_t currentScreen) {
+  return currentScreen != kScreenConnectedToProvider &&
+         gWizard.screen == kScreenConnectedToProvider;
+}
+
+void ShowNotConnected() {
+  ClearRows(22, 22);
+  At(22, 3);
+  ShowMessage("#C0cThe session did not come up. Please try again.");
+  DropKeys();
+}
+
+int AfterSessionStart(uint32_t currentScreen) {
+  if (ConnectionRefresh() != kGoOn) return kFail;
+  // The refresh sets another screen only once the state is 2 (or on 2 /
+  // 0x81D); left unchanged, the session was still not up after its polls.
+  if (gWizard.screen == currentScreen) ShowNotConnected();
+  return kGoOn;
 }
 
 int ProviderDataRefresh() {

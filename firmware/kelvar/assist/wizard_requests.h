@@ -47,6 +47,8 @@ bool QueryConnection(RemoteConnectionStatus* connection, uint32_t* status);
 // GetCurrentServiceProvider into gWizard.reply (cleared first).
 bool QueryCurrentProvider(uint32_t* status);
 // ReactiveSessionStart with the passcode record, which is cleared afterwards.
+// A direct session (kSessionOwnProvider) needs no passcode: it carries an
+// empty record, whatever the user typed before.
 bool StartSession(uint32_t mode, const uint8_t* providerId, uint32_t* status);
 // Prints the texts of a refused status query (0x10, 4); false for others.
 bool PrintStatusRefusal(uint32_t status);
@@ -55,9 +57,21 @@ bool PrintStatusRefusal(uint32_t status);
 // provider: screen 9 (the provider, whose name and phone number fill the
 // slot), 12 (no provider) or 0 (2 / 0x81D). kGoOn, or kFail.
 int ConnectionRefresh();
-// True when the refresh moved the wizard on from `currentScreen` (a session
-// found, or 2 / 0x81D): that screen returns at once to show where it leads.
-bool RefreshMovedOn(uint32_t currentScreen);
+// True when the refresh, run by `currentScreen`, found a session with its
+// provider (screen 9): that screen returns at once to show it. Nothing else
+// a refresh finds (no provider yet: 12; 2 / 0x81D: 0) ends a screen before
+// it waits for a key: two screens that sent each other on at once would
+// turn for ever and never read F4. Their keys then set the next screen.
+bool RefreshFoundProvider(uint32_t currentScreen);
+
+// After a session start that succeeded, on `currentScreen`: the refresh
+// waits (bounded) for the session and learns its provider, and the screen
+// it found is set (9, 12, or 0). A session that never came up is not shown
+// as connected: the screen says so for kMessageMs and is shown again.
+// kGoOn or kFail.
+int AfterSessionStart(uint32_t currentScreen);
+// The text of a session that never came up, on row 22.
+void ShowNotConnected();
 
 // Given back by the provider data refresh on status 2 or 0x81D: screen 0 is
 // set and the data model is left as it was.

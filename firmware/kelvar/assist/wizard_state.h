@@ -57,6 +57,7 @@ struct ProviderSlot {
 struct WizardState {
   uint32_t screen;
   uint32_t returnScreen;      // where Options goes back to on Esc
+  uint32_t providerOrigin;    // the list the provider of screen 8 was chosen from (3, 6, 11)
   uint32_t selectedProvider;  // index of the user's provider chosen or in session
   FixedText passcode;         // at most kPasscodeMax characters are ever put in it
   FixedText proxy;            // at most kProxyMax characters
@@ -69,6 +70,10 @@ struct WizardState {
   bool oneProvider;
   bool severalProviders;
   bool immediateOffered;  // once set it stays set for the run
+  // Screen 11's automatic connection was made once and never came up: for
+  // the rest of the run the screen lists the providers instead of trying
+  // again (each try waits up to 50 s with no key read).
+  bool automaticGivenUp;
   bool direct[kMaxOwnProviders];
 
   ProviderSlot slot;
