@@ -1,0 +1,4 @@
+#pragma once
+
+int Clamp(int value, int limit);
+int Scale(int value, int percent);
