@@ -149,6 +149,7 @@ TEST_F(HashTableTest, ASaveRunAgainAfterAFailedAddSendsNothingTwice) {
   Start();
   ASSERT_EQ(Load(), 0u);
   HashSlot& added = t.slots[3];
+  added.addedHere = 1;
   added.handle = kHashHandleNew;
   added.active = 1;
   added.algorithm = 3;

@@ -7,6 +7,7 @@
 #include "kelvar/hostif/kernel_services.h"
 #include "kelvar/hostif/link_services.h"
 #include "kelvar/hostif/password_services.h"
+#include "kelvar/hostif/settings_common.h"
 #include "kelvar/hostif/xc_settings.h"
 #include "kelvar/mailbox/corvex_device.h"
 #include "kelvar/mailbox/corvex_transport.h"
@@ -142,9 +143,15 @@ bool SaveAndLeave() {
   if (xcCode != 0 && ReportUpdateFailure(xcCode) != 0) return false;
   if (gSetup.restricted) return true;
 
+  if (!gSetup.featureSettingsLoaded) return true;
   uint32_t mask = 0;
-  if (gSetup.featureSettingsLoaded && ReadFeatureStateMask(&mask) == 0 &&
-      (mask & kManageabilityFeature) != 0) {
+  if (ReadFeatureStateMask(&mask) != 0) {
+    // Whether the feature is on decides whether its settings may be
+    // written; unknown, nothing is written. The user hears of it, as of
+    // any failed save, and may go back and leave again to retry.
+    return ReportUpdateFailure(kFailFeatureUnavailable) == 0;
+  }
+  if ((mask & kManageabilityFeature) != 0) {
     ShowProgress(TextsOf(gActiveFeatureSet).saving);
     const FailureCode featureCode = SaveFeatureSettings(&gFeatureSettings);
     CloseProgress();
