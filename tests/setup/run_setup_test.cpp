@@ -118,6 +118,103 @@ TEST_F(RunSetupTest, ChangeRejectedByTheCoprocessorIsReported) {
   EXPECT_TRUE(Saw("Tarel(R) XC password change rejected"));
 }
 
+// Esc after typing a password clears both texts whole: a shorter password
+// typed after it carries nothing of the abandoned one, in the buffers or in
+// the kept copy of the current password.
+TEST_F(RunSetupTest, AnAbandonedPasswordLeavesNothingBehind) {
+  Start();
+  gSetup.xcEnabled = true;
+  for (char c : std::string("P@ssw0rd-secret"))
+    source.keys.push_back(static_cast<uint8_t>(c));
+  Keys({KEY_ESC});  // undoes the entry; the field stays open
+  Login();
+  EXPECT_EQ(RunLoginStep(), LoginOutcome::LoggedIn);
+  EXPECT_TRUE(AllKeysUsed());
+  PasswordRecord expected{};
+  expected.length = 8;
+  std::memcpy(expected.text, "P@ssw0rd", 8);
+  for (const PasswordRecord& kept : keptPasswords)
+    EXPECT_EQ(std::memcmp(&kept, &expected, sizeof expected), 0);
+  const std::string hidden(gPasswordText.text, sizeof gPasswordText.text);
+  EXPECT_EQ(hidden, std::string(sizeof gPasswordText.text, '\0'));
+}
+
+// Outside a forced change, Esc at either prompt ends the change at once.
+TEST_F(RunSetupTest, EscEndsAnOrdinaryPasswordChange) {
+  Start();
+  Keys({KEY_ESC});
+  EXPECT_EQ(ChangePassword(), kPasswordChangeDone);
+  Enter("Kestrel#42");
+  Keys({KEY_ESC});
+  EXPECT_EQ(ChangePassword(), kPasswordChangeDone);
+  EXPECT_TRUE(AllKeysUsed());
+  EXPECT_EQ(xc->Password(), "P@ssw0rd");
+}
+
+// Bit 5 of the feature rule word: no prompt, but the coprocessor expects the
+// factory-default password checked on every pass of the main loop.
+TEST_F(RunSetupTest, WithoutAPasswordTheDefaultIsCheckedOnEveryPass) {
+  scenario.password = "velmo";
+  SetRule32(scenario, 0x1D, 0x1030);
+  Start();
+  Keys({KEY_ESC, KEY_UPPER_N, KEY_ESC, KEY_UPPER_N});  // two passes more
+  LeaveWithYes();
+  RunSetup(frame);
+  EXPECT_TRUE(AllKeysUsed());
+  EXPECT_FALSE(Saw("Tarel(R) XC Password"));
+  size_t checks = 0;
+  for (const auto& m : xc->Messages())
+    if (m.direction == sim::xcelon::Direction::kToXc && m.xcAddress == 7 && m.bytes.size() > 12 &&
+        m.bytes[0] == 2 && m.bytes[1] == 2 && m.bytes[11] == 5 &&
+        std::string(reinterpret_cast<const char*>(&m.bytes[12]), 5) == "velmo")
+      ++checks;
+  EXPECT_EQ(checks, 3u);
+}
+
+// Esc and N on the main menu keep its highlight: Enter then opens the item
+// that was highlighted, not the first.
+TEST_F(RunSetupTest, TheMainMenuKeepsItsHighlightAfterN) {
+  ReadyForFeatureSettings();
+  Start();
+  Login();
+  Keys({KEY_DOWN, KEY_ESC, KEY_UPPER_N, KEY_ENTER});  // the feature-set item
+  Keys({KEY_ESC});                                    // out of its menu
+  LeaveWithYes();
+  RunSetup(frame);
+  EXPECT_TRUE(AllKeysUsed());
+  EXPECT_TRUE(Saw("Manageability Feature Selection"));
+  EXPECT_FALSE(Saw("TAREL(R) XC PLATFORM CONFIGURATION"));
+}
+
+// The KTR feature-set item needs capability bit 2 and feature rule word
+// bit 4; the other feature sets always offer theirs.
+TEST_F(RunSetupTest, TheFeatureSetItemFollowsCapabilityBit2) {
+  struct Case {
+    uint32_t capabilities, ruleWord;
+    const char* item;
+    bool shown;
+  };
+  const Case cases[] = {
+      {0x16008D, 0x1010, "Tarel(R) KTR Configuration", true},
+      {0x160089, 0x1010, "Tarel(R) KTR Configuration", false},
+      {0x16008D, 0x1000, "Tarel(R) KTR Configuration", false},
+      {0x160089, 0x2010, "Tarel(R) Lumora Configuration", true},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    source.screens.clear();
+    SetRule32(scenario, 0, c.capabilities);
+    SetRule32(scenario, 0x1D, c.ruleWord);
+    Start();
+    Login();
+    LeaveWithYes();
+    RunSetup(frame);
+    EXPECT_EQ(Saw(c.item), c.shown) << std::hex << c.capabilities << " " << c.ruleWord;
+    TearDown();
+  }
+  SetUp();
+}
+
 // Both saves fail: each failure is reported with its own setting, and
 // declining the first retry still saves the feature settings.
 TEST_F(RunSetupTest, EachFailedSaveIsReportedOnItsOwn) {
