@@ -289,6 +289,33 @@ TEST_F(RunSetupTest, MoreThanEightPackagesAreRefusedWithTheFailureText) {
   EXPECT_EQ(gXcSettings.pendingPowerPackage[0], 0);
 }
 
+// The package chosen (not the one in force) is what the save sends.
+TEST_F(RunSetupTest, TheChosenPackageIsSent) {
+  scenario.powerPackages.clear();
+  for (uint8_t i = 0; i < 3; ++i) {
+    sim::xcelon::PowerPackage p;
+    for (uint8_t b = 0; b < 16; ++b)
+      p.id[b] = static_cast<uint8_t>(0x10 * (i + 1) + b);
+    const std::string name = "Package " + std::to_string(i);
+    std::copy(name.begin(), name.end(), p.info.begin());
+    scenario.powerPackages.push_back(p);
+  }
+  scenario.activePowerPackage = 0;
+  Start();
+  gXcSettings.xcState = 1;
+  Pick(2);  // the third package
+  RunPowerPackageChooser();
+  EXPECT_TRUE(Saw(" [*] Package 0"));
+  ASSERT_EQ(SaveXcSettings(&gXcSettings), 0u);
+  sim::xcelon::Bytes sent;
+  for (const auto& m : xc->Messages())
+    if (m.direction == sim::xcelon::Direction::kToXc && m.xcAddress == 7 && m.bytes.size() >= 20 &&
+        m.bytes[0] == 0x01 && m.bytes[1] == 0x0A)
+      sent.assign(m.bytes.begin() + 4, m.bytes.begin() + 20);
+  EXPECT_EQ(sent, sim::xcelon::Bytes(scenario.powerPackages[2].id.begin(),
+                                     scenario.powerPackages[2].id.end()));
+}
+
 TEST_F(RunSetupTest, PackageEnumerationFailureIsShown) {
   Keys({KEY_ENTER});
   RunPowerPackageChooser();  // no coprocessor

@@ -244,9 +244,8 @@ class WirePayloadTest : public FeatureMenuTest {
   // The payload (after the 12-byte header) of the last request of `command`.
   Bytes Payload(uint32_t command) const {
     for (auto r = Requests().rbegin(); r != Requests().rend(); ++r)
-      if (r->size() >= 12 &&
-          ((*r)[4] | (*r)[5] << 8 | (*r)[6] << 16 | static_cast<uint32_t>((*r)[7]) << 24) ==
-              command)
+      if (r->size() >= 12 && ((*r)[4] | (*r)[5] << 8 | (*r)[6] << 16 |
+                              static_cast<uint32_t>((*r)[7]) << 24) == command)
         return Bytes(r->begin() + 12, r->end());
     return {};
   }
@@ -398,7 +397,8 @@ TEST_F(WirePayloadTest, PartialUnprovisionOnlyOnceProvisioningBegan) {
 // PID and PPS go out as typed (upper case, no dashes); a deletion sends
 // zeros for both.
 TEST_F(WirePayloadTest, PidAndPpsTravelWholeAndADeletionSendsZeros) {
-  Pick(0);  // "Set PID and PPS **"
+  kelvar::featureSettingsLoads = 1;  // loaded before: reloads keep what the record holds
+  Pick(0);                           // "Set PID and PPS **"
   Enter("abcd-123k");
   Enter("abci-defr-ghi0-jkl9-mnoi-pqrr-stu0-vwx9");
   Keys({KEY_ESC});
