@@ -215,6 +215,71 @@ TEST_F(RunSetupTest, TheFeatureSetItemFollowsCapabilityBit2) {
   SetUp();
 }
 
+// Every text that names the feature set: the main menu item, the progress
+// messages of the load and the save (caught on screen while the coprocessor
+// is asked), the feature menu's title and the summary's state label. Rule
+// 0x30005 without bit 2 lets every feature set's settings load (and save).
+TEST_F(RunSetupTest, EachFeatureSetHasItsOwnTexts) {
+  struct Case {
+    uint32_t ruleWord;
+    const char* item;
+    const char* loading;
+    const char* saving;
+    const char* title;
+    const char* stateLabel;
+  };
+  const Case cases[] = {
+      {0x1010, "Tarel(R) KTR Configuration", "Acquiring Tarel(R) KTR configuration...",
+       "Saving Tarel(R) KTR configuration...", "[TAREL(R) KTR CONFIGURATION]",
+       "Tarel(R) KTR State:"},
+      {0x2010, "Tarel(R) Lumora Configuration", "Acquiring Tarel(R) Lumora configuration...",
+       "Saving Tarel(R) Lumora configuration...", "[TAREL(R) LUMORA CONFIGURATION]",
+       "Tarel(R) KTR State:"},
+      {0x3010, "Tarel(R) Dravik Configuration", "Acquiring Tarel(R) Dravik configuration...",
+       "Saving Dravik Upgrade configuration...", "[DRAVIK UPGRADE]", "Dravik Upgrade State:"},
+      {0x4030, "Tarel(R) Sorvani Tech Configuration",
+       "Acquiring Tarel(R) Sorvani Technology configuration...",
+       "Saving Tarel(R) Lumora configuration...", "[TAREL(R) SORVANI TECH CONFIGURATION]",
+       "Tarel(R) Sorvani Technology State:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    SetUp();
+    source.screens.clear();
+    SetRule32(scenario, 0x1D, c.ruleWord);
+    SetRule32(scenario, 0x30005, 3);
+    // A marked user opt-in (rule 0x27 bit 18 lets it be written) has every
+    // feature set's save ask the application something.
+    SetRule32(scenario, 0x27, 0x40005);
+    featureSettingsLoads = 1;
+    gFeatureSettings.optInMark = 2;
+    Start();
+    // The screen as it stands whenever the application is asked something.
+    std::string asked;
+    auto handler = app.Handler(board.clock);
+    xc->SetClientHandler([&, handler](uint8_t address, const sim::xcelon::Bytes& request) {
+      const sim::TextPage& page = board.video.Page(board.video.ShownPage());
+      for (int row = 0; row < 25; ++row)
+        asked += page.RowText(row) + "\n";
+      return handler(address, request);
+    });
+    if ((c.ruleWord & 0x20) == 0) Login();
+    Keys({KEY_DOWN, KEY_ENTER});           // the feature-set item
+    Keys({KEY_ESC});                       // out of its menu
+    Keys({KEY_DOWN, KEY_ENTER, KEY_ESC});  // the system summary
+    LeaveWithYes();
+    RunSetup(frame);
+    EXPECT_TRUE(AllKeysUsed());
+    EXPECT_TRUE(Saw(c.item));
+    EXPECT_TRUE(Saw(c.title));
+    EXPECT_TRUE(Saw(c.stateLabel));
+    EXPECT_NE(asked.find(c.loading), std::string::npos);
+    EXPECT_NE(asked.find(c.saving), std::string::npos);
+    TearDown();
+  }
+  SetUp();
+}
+
 // Both saves fail: each failure is reported with its own setting, and
 // declining the first retry still saves the feature settings.
 TEST_F(RunSetupTest, EachFailedSaveIsReportedOnItsOwn) {
