@@ -14,6 +14,7 @@
 #include "kelvar/setup/network_menus.h"
 #include "kelvar/setup/provisioning_items.h"
 #include "kelvar/setup/remote_setup_menu.h"
+#include "kelvar/setup/system_summary.h"
 #include "kelvar/setup/user_consent_menu.h"
 #include "kelvar/ui/menu_tables.h"
 #include "tests/setup/setup_fixture.h"
@@ -457,6 +458,119 @@ TEST_F(WirePayloadTest, KvmActionMarksItsCheckpointAndSendsTheState) {
   ASSERT_FALSE(codes.empty());
   EXPECT_EQ(codes.front(), 0x4002);
   EXPECT_EQ(Payload(kSetKvmState), (Bytes{1, 0, 0, 0}));
+}
+
+}  // namespace
+
+// Failure texts of the menus, each shown once where it belongs.
+namespace {
+
+using FailureTextTest = WirePayloadTest;
+
+// The system summary names the step that failed and shows nothing else.
+TEST_F(FailureTextTest, TheSummaryNamesTheItemThatFailed) {
+  struct Case {
+    const char* item;
+    uint32_t command;   // a host-interface command refused, or 0
+    int kernelCommand;  // a kernel message (group, command) without a good reply, or -1
+    int kernelGroup;
+    uint32_t skip;
+  };
+  const Case cases[] = {
+      {"System UUID.", 0x0400005C, -1, -1, 0},
+      {"IPV4 address.", 0x04000011, -1, -1, 0},  // the provisioning state, during the load
+      {"Power Policy.", 0, 0x09, 0x01, 0},       // the package list
+      {"Feature State.", 0, 0x02, 0x03, 0},      // the rule read after the packages
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    SetUp();
+    source.screens.clear();
+    App().overrides.clear();
+    if (c.kernelCommand >= 0) {
+      sim::xcelon::FaultSpec f;
+      f.group = c.kernelGroup;
+      f.command = c.kernelCommand;
+      f.result = 1;
+      f.times = 0;
+      if (c.kernelGroup == 0x03) {
+        // The settings load reads rules too: only the summary's last rule
+        // read fails. A first summary counts them.
+        Keys({KEY_ENTER});
+        ASSERT_EQ(kelvar::ShowSystemSummary(), 0);
+        uint32_t reads = 0;
+        for (const auto& m : xc->Messages())
+          if (m.direction == sim::xcelon::Direction::kToXc && m.xcAddress == 7 &&
+              m.bytes.size() > 1 && m.bytes[0] == 3 && m.bytes[1] == 2)
+            ++reads;
+        f.skip = reads - 1;
+        f.times = 1;
+        SetUp();
+        source.screens.clear();
+      }
+      scenario.faults.push_back(f);
+    }
+    Start();
+    if (c.command != 0) Override(c.command).status = 1;
+    Keys({KEY_ENTER});
+    EXPECT_EQ(kelvar::ShowSystemSummary(), 1);
+    EXPECT_TRUE(AllKeysUsed());
+    EXPECT_TRUE(Saw(std::string("Summary screen error - ") + c.item));
+    EXPECT_FALSE(Saw("Host Based Provisioning:"));
+    TearDown();
+  }
+  SetUp();
+}
+
+TEST_F(FailureTextTest, UnreadableLevelsKeepTheirMenusClosed) {
+  Override(0x0400006B).status = 1;
+  Keys({KEY_ENTER});
+  EXPECT_EQ(kelvar::RunFeatureMenu(0), 0);
+  EXPECT_TRUE(Saw("Failed to get functionality level"));
+  EXPECT_FALSE(Saw("Manageability Feature Selection"));
+
+  source.screens.clear();
+  Override(0x04000076).status = 1;
+  Keys({KEY_ENTER});
+  EXPECT_EQ(kelvar::RunUserConsentMenu(1u << 18), 1);
+  EXPECT_TRUE(AllKeysUsed());
+  EXPECT_TRUE(Saw("Failed to get Opt In Availability"));
+  EXPECT_FALSE(Saw("USER CONSENT CONFIGURATION"));
+}
+
+// Adding a hash: no algorithm chosen asks again, SHA384 is the third
+// question, a malformed digest is refused; an empty table offers the add.
+TEST_F(FailureTextTest, HashAddRefusesWhatItCannotTake) {
+  kelvar::CertificateHashTable& t = kelvar::gCertificateHashes;
+  Keys({KEY_UPPER_Y});  // "There were no hashes detected ..."
+  Enter("Root G9");
+  Keys({kelvar::KEY_UPPER_N, kelvar::KEY_UPPER_N, kelvar::KEY_UPPER_N});
+  Keys({KEY_ENTER});  // "Please Choose a supported Hash Algorithm"
+  Keys({kelvar::KEY_UPPER_N, kelvar::KEY_UPPER_N, KEY_UPPER_Y});  // SHA384
+  Enter("0102-0304");                                             // far too short
+  Keys({KEY_ENTER});  // "Invalid Hash Certificate Entered - Try Again"
+  std::string digest;
+  for (int i = 0; i < 48; ++i) {
+    char b[3];
+    std::snprintf(b, sizeof b, "%02X", 0xA0 + i % 0x50);
+    digest += b;
+    if (i % 2 == 1 && i != 47) digest += '-';
+  }
+  Enter(digest);
+  Keys({kelvar::KEY_UPPER_N});  // not active
+  kelvar::RunHashList(&t, "#C0f[#C09TAREL(R) REMOTE CONFIGURATION#C0f]", &kelvar::gTlsPkiMenu);
+  EXPECT_TRUE(AllKeysUsed());
+  EXPECT_TRUE(Saw("There were no hashes detected in the system."));
+  EXPECT_TRUE(Saw("Please Choose a supported Hash Algorithm"));
+  EXPECT_TRUE(Saw("SHA384?(Y/N)"));
+  EXPECT_TRUE(Saw("Invalid Hash Certificate Entered - Try Again"));
+  EXPECT_EQ(V(t.slots[0].algorithm), 3);
+  EXPECT_EQ(V(t.slots[0].active), 0u);
+  EXPECT_EQ(V(t.slots[0].addedHere), 1u);
+  EXPECT_EQ(t.slots[0].digest[0], 0xA0);
+  EXPECT_EQ(t.slots[0].digest[47], 0xA0 + 47);
+  EXPECT_STREQ(t.slots[0].name, "Root G9");
+  EXPECT_EQ(V(t.changeWord) & 2u, 2u);
 }
 
 }  // namespace
