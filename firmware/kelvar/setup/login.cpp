@@ -147,11 +147,13 @@ int ChangePassword() {
   const bool mismatch =
       !cancelled && (first.length != gPasswordText.length ||
                      CompareBytes(first.text, gPasswordText.text, first.length) != 0);
+  // Nothing is sent for a cancelled or mismatched entry.
   const uint32_t result =
-      cancelled || mismatch ? kPasswordChanged : SetPassword(AsPasswordRecord(gPasswordText));
+      cancelled || mismatch ? kPasswordChangeRefused : SetPassword(AsPasswordRecord(gPasswordText));
   Wipe(&first, sizeof first);
   ForgetTypedPassword();
 
+  if (cancelled) return kPasswordChangeDone;
   if (mismatch) {
     MessageBox("Password Mismatch - Abort Change", kErrorNoticeStyle);
     return kPasswordChangeFailed;
@@ -164,7 +166,8 @@ int ChangePassword() {
       return kPasswordChangeFailed;
     case kFailNoMoreAttempts:
       // The check after a lost reply was the last attempt the coprocessor
-      // allowed: as at the login, the platform is reset.
+      // allowed: as at the login, the coprocessor is asked to reset and the
+      // setup is left.
       MessageBox("Max password attempts exceeded, system will reboot", kErrorNoticeStyle);
       RequestPlatformReset();
       RequestLeaveSetup();
