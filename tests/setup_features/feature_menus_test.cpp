@@ -574,3 +574,24 @@ TEST_F(FailureTextTest, HashAddRefusesWhatItCannotTake) {
 }
 
 }  // namespace
+
+namespace {
+
+// A feature state that cannot be read is said so, once, as a refused write is.
+TEST_F(FailureTextTest, AnUnreadableFeatureStateIsReported) {
+  SetUp();
+  sim::xcelon::FaultSpec f;
+  f.group = 3;
+  f.command = 2;  // every rule read
+  f.result = 1;
+  f.times = 0;
+  scenario.faults.push_back(f);
+  Start();
+  Keys({KEY_ENTER});
+  EXPECT_EQ(kelvar::RunManageabilitySelection(), 1);
+  EXPECT_TRUE(AllKeysUsed());
+  EXPECT_EQ(source.screens.size(), 1u);
+  EXPECT_TRUE(Saw("Error - Manageability Feature Selection update failed"));
+}
+
+}  // namespace

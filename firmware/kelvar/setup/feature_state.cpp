@@ -120,9 +120,22 @@ int ToggleFeatureState(uint32_t selector, uint32_t& result, uint32_t interfaceSe
   return RunToggle(selector, result, interfaceSelector) == Toggle::kDone ? 0 : 1;
 }
 
+namespace {
+
+// The feature's state could not be read or written: said as the redirection
+// menu says it of its own switches.
+int ReportSelectionFailed() {
+  char message[kFormatLimit];
+  FormatString(message, "%s - %s %s", "Error", "Manageability Feature Selection", "update failed");
+  MessageBox(message, kErrorNoticeStyle);
+  return 1;
+}
+
+}  // namespace
+
 int RunManageabilitySelection() {
   uint32_t mask = 0;
-  if (ReadFeatureStateMask(&mask) != 0) return 1;
+  if (ReadFeatureStateMask(&mask) != 0) return ReportSelectionFailed();
   const bool wasEnabled = (mask & kToggleManageability) != 0;
   if (wasEnabled) {
     char question[kFormatLimit];
@@ -133,14 +146,9 @@ int RunManageabilitySelection() {
   }
   uint32_t state = kNoStateChosen;
   const Toggle toggle = RunToggle(kToggleManageability, state, 3);
-  if (toggle == Toggle::kNotWritten) {
-    // The chooser already shows the new state and the update message has
-    // come and gone: without a word the refusal would pass for success.
-    char message[kFormatLimit];
-    FormatString(message, "%s - %s %s", "Error", "Manageability Feature Selection",
-                 "update failed");
-    MessageBox(message, kErrorNoticeStyle);
-  }
+  // A refused write comes after the chooser moved its mark and the update
+  // message came and went: without a word it would pass for success.
+  if (toggle == Toggle::kNotRead || toggle == Toggle::kNotWritten) return ReportSelectionFailed();
   if (toggle != Toggle::kDone) return 1;
   if (wasEnabled && state == 0) {
     // The network settings go back to factory defaults: the coprocessor
