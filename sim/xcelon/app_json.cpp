@@ -256,8 +256,10 @@ void Provisioning(const json& j, AppState& s) {
     for (size_t i = 0; i < list.size(); ++i) {
       const json& v = list[i];
       const std::string wh = w + ".hashes[" + std::to_string(i) + "]";
-      Keys(v, wh, {"name", "algorithm", "digest", "default", "active"});
+      Keys(v, wh, {"name", "algorithm", "digest", "default", "active", "handle"});
       CertificateHash h;
+      // A handle of the scenario's own; the next add takes the one after it.
+      if (v.contains("handle")) Get(v, "handle", wh, s.nextHandle, 0xFFFFFFFEu);
       h.handle = s.nextHandle++;
       h.isDefault = true;
       GetText(v, "name", wh, h.name, 80);

@@ -149,6 +149,7 @@ TEST_F(HashTableTest, ASaveRunAgainAfterAFailedAddSendsNothingTwice) {
   Start();
   ASSERT_EQ(Load(), 0u);
   HashSlot& added = t.slots[3];
+  added.addedHere = 1;
   added.handle = kHashHandleNew;
   added.active = 1;
   added.algorithm = 3;
@@ -171,6 +172,92 @@ TEST_F(HashTableTest, ASaveRunAgainAfterAFailedAddSendsNothingTwice) {
   EXPECT_EQ(Count(sent, 0x04000039), 0u) << "the old entry was deleted already";
   EXPECT_EQ(Count(sent, 0x04000038), 1u) << "only the add that failed";
   EXPECT_EQ(App().hashes.size(), 4u);
+}
+
+}  // namespace
+
+namespace {
+
+// A coprocessor handle of 0xFF is an ordinary handle: a hash added in the
+// setup is known by its own word, not by that value.
+TEST_F(HashTableTest, AHashWithHandle0xFFIsReplacedAndDeletedByItsHandle) {
+  App().hashes[2].handle = 0xFF;
+  App().nextHandle = 0x100;
+  Start();
+  ASSERT_EQ(Load(), 0u);
+  ASSERT_EQ(+t.slots[2].handle, 0xFFu);
+  EXPECT_EQ(+t.slots[2].addedHere, 0u);
+  t.slots[2].active = 0;
+  t.changeWord = kMarkChanged;
+  ForgetCommands();
+  ASSERT_EQ(Save(), 0u);
+  EXPECT_EQ(SettingCommands(), (std::vector<uint32_t>{0x04000039, 0x04000038}));
+  ASSERT_EQ(App().hashes.size(), 3u) << "replaced, not added beside it";
+  EXPECT_FALSE(Held("Lab Root")->active);
+
+  App().hashes[2].handle = 0xFF;  // as read again
+  ASSERT_EQ(Load(), 0u);
+  std::memset(&t.slots[2], 0, sizeof(HashSlot));
+  t.changeWord = kMarkChanged;
+  ForgetCommands();
+  ASSERT_EQ(Save(), 0u);
+  EXPECT_EQ(SettingCommands(), std::vector<uint32_t>{0x04000039});
+  EXPECT_EQ(Held("Lab Root"), nullptr) << "a deleted root hash is no longer trusted";
+}
+
+// Replacing a customised hash deletes its entry first; when the coprocessor
+// then refuses the new one, the old entry is added back and the table is
+// read afresh at its next load. When even that is refused, the edit stays
+// pending and the next save adds it.
+TEST_F(HashTableTest, ARefusedReplacementPutsTheOldEntryBack) {
+  struct Case {
+    const char* what;
+    uint32_t refusals;
+    bool heldAfter;    // "Lab Root" on the coprocessor after the failed save
+    bool activeAfter;  // its active state there
+    bool reloadAfter;  // the table is read afresh at the next load
+  };
+  const Case cases[] = {
+      {"the old entry goes back", 1, true, true, true},
+      {"the old entry is refused too", 2, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    App().hashes.resize(2);
+    App().hashes.push_back(
+        CertificateHash{7, false, true, 1, sim::xcelon::Bytes(20, 0xC7), "Lab Root"});
+    App().nextHandle = 8;
+    ResetSettingsState();
+    Start();
+    ASSERT_EQ(Load(), 0u);
+    t.slots[2].active = 0;
+    t.changeWord = kMarkChanged;
+    Override(0x04000038).status = 1;
+    Override(0x04000038).skip = 0;
+    Override(0x04000038).times = c.refusals;
+    ForgetCommands();
+    EXPECT_EQ(Save(), kFailHashAdd);
+    const CertificateHash* held = Held("Lab Root");
+    EXPECT_EQ(held != nullptr, c.heldAfter);
+    if (held != nullptr) {
+      EXPECT_EQ(held->active, c.activeAfter);
+      EXPECT_EQ(held->digest, sim::xcelon::Bytes(20, 0xC7));
+    }
+    EXPECT_EQ(+t.changeWord, kMarkChanged);
+    EXPECT_EQ(reloadRequest.certificateHashes, c.reloadAfter);
+    App().overrides.clear();
+    ASSERT_EQ(Load(), 0u);
+    if (c.reloadAfter) {
+      EXPECT_EQ(+t.changeWord, 0u) << "read afresh";
+      EXPECT_EQ(+t.slots[2].active, 1u) << "the coprocessor's state is shown";
+    } else {
+      ForgetCommands();
+      ASSERT_EQ(Save(), 0u);
+      EXPECT_EQ(SettingCommands(), std::vector<uint32_t>{0x04000038}) << "only the add";
+      ASSERT_NE(Held("Lab Root"), nullptr);
+      EXPECT_FALSE(Held("Lab Root")->active);
+    }
+  }
 }
 
 }  // namespace

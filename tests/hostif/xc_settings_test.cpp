@@ -164,6 +164,77 @@ TEST_F(XcSettingsTest, PasswordsAreKeptOnlyWhenAccepted) {
   EXPECT_EQ(VerifyPassword(&next), kFailNoMoreAttempts);
 }
 
+// Only the password's own characters are kept: what the record holds after
+// them (an abandoned, longer entry) is not.
+TEST_F(XcSettingsTest, TheKeptCopyHoldsThePasswordAndZerosAfterIt) {
+  Start();
+  PasswordRecord typed = Password("P@ssw0rd");
+  std::memcpy(typed.text + 9, "secret", 6);  // "P@ssw0rd\0secret"
+  ASSERT_EQ(VerifyPassword(&typed), kPasswordAccepted);
+  const PasswordRecord clean = Password("P@ssw0rd");
+  for (const PasswordRecord& kept : keptPasswords)
+    EXPECT_EQ(std::memcmp(&kept, &clean, sizeof clean), 0);
+}
+
+// A password change whose reply does not come: the coprocessor may or may
+// not have taken the new password. The new one is checked to find out, so the
+// kept copy that later changes present is the coprocessor's current one.
+TEST_F(XcSettingsTest, AChangeWithoutAReplyIsSettledByCheckingTheNewPassword) {
+  struct Case {
+    const char* what;
+    std::string next;     // "" is refused by the coprocessor
+    uint32_t faultTimes;  // password messages without a reply (0: all from the change on)
+    uint32_t attempts;    // failed checks the coprocessor allows
+    uint32_t result;
+    const char* coprocessor;  // its password afterwards
+    const char* kept;         // the kept current password afterwards
+  };
+  const Case cases[] = {
+      {"taken, reply lost", "Kestrel#42", 1, 3, kPasswordChanged, "Kestrel#42", "Kestrel#42"},
+      {"refused, reply lost", "", 1, 3, kPasswordChangeRefused, "P@ssw0rd", "P@ssw0rd"},
+      {"the check is the last attempt", "", 1, 1, kFailNoMoreAttempts, "P@ssw0rd", "P@ssw0rd"},
+      {"no answer at all", "Kestrel#42", 0, 3, kPasswordChangeNotAnswered, "Kestrel#42",
+       "P@ssw0rd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ForgetKeptPasswords();
+    scenario = sim::xcelon::DefaultScenario();
+    scenario.passwordAttempts = c.attempts;
+    sim::xcelon::FaultSpec lost;
+    lost.group = 2;
+    lost.skip = 1;  // the login's check is answered
+    lost.times = c.faultTimes;
+    lost.drop = true;
+    scenario.faults.push_back(lost);
+    Start();
+    const PasswordRecord current = Password("P@ssw0rd"), next = Password(c.next);
+    ASSERT_EQ(VerifyPassword(&current), kPasswordAccepted);
+    EXPECT_EQ(SetPassword(&next), c.result);
+    EXPECT_EQ(xc->Password(), c.coprocessor);
+    const PasswordRecord kept = Password(c.kept);
+    EXPECT_EQ(std::memcmp(&keptPasswords[0], &kept, sizeof kept), 0);
+  }
+}
+
+// A change the coprocessor answers with a refusal is settled by that answer:
+// no check follows, which would cost the user one of the attempts.
+TEST_F(XcSettingsTest, ARefusedChangeSendsNoCheck) {
+  Start();
+  const PasswordRecord current = Password("P@ssw0rd"), next = Password("");  // refused
+  ASSERT_EQ(VerifyPassword(&current), kPasswordAccepted);
+  const size_t before = xc->Messages().size();
+  EXPECT_EQ(SetPassword(&next), kPasswordChangeRefused);
+  size_t checks = 0;
+  for (size_t i = before; i < xc->Messages().size(); ++i) {
+    const auto& m = xc->Messages()[i];
+    if (m.direction == sim::xcelon::Direction::kToXc && m.xcAddress == 7 && m.bytes.size() > 1 &&
+        m.bytes[0] == 2 && m.bytes[1] == 2)
+      ++checks;
+  }
+  EXPECT_EQ(checks, 0u);
+}
+
 TEST_F(XcSettingsTest, FeaturesSwitchedThroughTheMaskLoadAfterTheirTime) {
   scenario.rules[0x20].data = {0x01, 0, 0, 0};
   scenario.rules[0x21].data = {0x01, 0, 0, 0};

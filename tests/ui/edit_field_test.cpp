@@ -180,6 +180,15 @@ TEST_F(EditTest, MaskedFieldEscAfterTypingClearsBothTexts) {
   EXPECT_STREQ(gPasswordText.text, "");
 }
 
+// The hidden text is cleared whole, not just ended: a shorter password typed
+// after Esc leaves no character of the abandoned one behind its end.
+TEST_F(EditTest, MaskedFieldEscClearsTheHiddenTextWhole) {
+  Script({"P@ssw0rd-secret", KEY_ESC, "P@ssw0rd", KEY_ENTER});
+  EXPECT_EQ(PromptInput(INPUT_PASSWORD, "#C0fTarel(R) XC Password\n", 0), KEY_ENTER);
+  EXPECT_EQ(std::string(gPasswordText.text, sizeof gPasswordText.text),
+            "P@ssw0rd" + std::string(sizeof gPasswordText.text - 8, '\0'));
+}
+
 TEST_F(EditTest, PromptOpensWithTheValueHighlighted) {
   ShowSampleMenuScreen();
   std::strcpy(gNumberBuffer, "192.168.0.1");

@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"Tarel(R) Lumora Error -", "VLAN update failed", kQ}},
                       ReportCase{"UpdateFeatureDravik",
                                  true,
-                                 MakeFailure(FAILURE_FEATURE, 50),
+                                 0x20033,  // IPv6 write status 2505
                                  FeatureSet::Dravik,
                                  {KEY_UPPER_N},
                                  0,
@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"Tarel(R) KTR Error - Domian Name update failed", kQ}},
                       ReportCase{"UpdateItemBeyondTheTable",
                                  true,
-                                 MakeFailure(FAILURE_FEATURE, 51),
+                                 MakeFailure(FAILURE_FEATURE, 53),
                                  FeatureSet::KTR,
                                  {KEY_UPPER_Y},
                                  1,
@@ -286,8 +286,31 @@ TEST(FailureItemText, EveryClassHasItsTable) {
   EXPECT_STREQ(FailureItemText(MakeFailure(FAILURE_FEATURE, 45)), "TCP/IP Settings");
   EXPECT_STREQ(FailureItemText(0x30000), "Tarel(R) XCI failure");
   EXPECT_STREQ(FailureItemText(0x40001), "");
-  for (uint32_t i = 0; i <= 50; ++i)
+  for (uint32_t i = 0; i <= 53; ++i)
     EXPECT_LE(std::string(FailureItemText(MakeFailure(FAILURE_FEATURE, i))).size(), 29u);
+}
+
+// The codes the settings services return name the setting whose command
+// failed; from 0x2002E on they stand one place above the item of that name.
+TEST(FailureItemText, EachServiceCodeNamesItsSetting) {
+  const struct {
+    FailureCode code;
+    const char* item;
+  } cases[] = {
+      {0x20013, "TCP/IP Settings"},       // the TCP/IP read
+      {0x2002C, "Feature Unavailable"},   // last code below the shift
+      {0x2002D, "TCP/IP Settings"},       // the item the shift starts from
+      {0x2002E, "TCP/IP Settings"},       // an untranslated TCP/IP write
+      {0x2002F, "Get Redirection Mode"},  // the legacy redirection read
+      {0x20030, "IPV6 Interface ID"},     // IPv6 write status 2502
+      {0x20031, "IPV6 Static Address"},   // 2503
+      {0x20032, "IPV6 Router Address"},   // 2504
+      {0x20033, "IPV6 DNS Address"},      // 2505
+      {0x20034, "KVM State"},             // the KVM state read
+      {0x20035, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_STREQ(FailureItemText(c.code), c.item) << std::hex << c.code;
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ FailureCode ReadEntries(CertificateHashTable* table) {
     HashEntry entry;
     if (!GetHashEntry(handles[i], &entry)) return kFailHashEntry;
     HashSlot& slot = table->slots[i];
-    slot.zero = 0;
+    slot.addedHere = 0;
     slot.handle = handles[i];
     slot.isDefault = entry.isDefault;
     slot.active = entry.isActive;
@@ -60,22 +60,27 @@ bool SameSlot(const HashSlot& a, const HashSlot& b) {
   return CompareBytes(&a, &b, sizeof(HashSlot)) == 0;
 }
 
-// The saved slot that holds the same coprocessor entry as `slot`: the same
-// handle; for a slot added here (no handle yet), the same content, which is
-// how a slot already written by an earlier, interrupted save is known.
+// The saved slot that holds the same coprocessor entry as `slot`: one read
+// from the coprocessor with the same handle; for a slot added here (no
+// handle yet), the same content, which is how a slot already written by an
+// earlier, interrupted save is known.
 int FindSaved(const HashSlot& slot) {
   for (uint16_t j = 0; j < kHashSlots; ++j) {
     const HashSlot& saved = savedCertificateHashes[j];
-    if (HashSlotEmpty(saved) || saved.handle != slot.handle) continue;
-    if (slot.handle != kHashHandleNew || SameSlot(saved, slot)) return j;
+    if (HashSlotEmpty(saved) || saved.addedHere != slot.addedHere) continue;
+    if (slot.addedHere ? SameSlot(saved, slot) : saved.handle == slot.handle) return j;
   }
   return -1;
 }
 
 bool HeldByTable(const CertificateHashTable* table, uint32_t handle) {
   for (const HashSlot& slot : table->slots)
-    if (!HashSlotEmpty(slot) && slot.handle == handle) return true;
+    if (!HashSlotEmpty(slot) && !slot.addedHere && slot.handle == handle) return true;
   return false;
+}
+
+bool AddEntry(const HashSlot& slot) {
+  return AddCertificateHash(slot.active, slot.digest, slot.algorithm, slot.nameLength, slot.name);
 }
 
 // Records in the saved copy what the coprocessor now holds, so that a save
@@ -90,8 +95,7 @@ void Remember(const HashSlot& slot, int at) {
 FailureCode WriteChanges(const CertificateHashTable* table) {
   // Entries the user deleted: held before, in no slot now.
   for (HashSlot& saved : savedCertificateHashes) {
-    if (HashSlotEmpty(saved) || saved.handle == kHashHandleNew || HeldByTable(table, saved.handle))
-      continue;
+    if (HashSlotEmpty(saved) || saved.addedHere || HeldByTable(table, saved.handle)) continue;
     if (!DeleteCertificateHash(saved.handle)) return kFailHashDelete;
     FillBytes(&saved, 0, sizeof(saved));
   }
@@ -106,12 +110,24 @@ FailureCode WriteChanges(const CertificateHashTable* table) {
       continue;
     }
     if (at >= 0 && SameSlot(savedCertificateHashes[at], slot)) continue;
-    if (at >= 0) {
-      if (!DeleteCertificateHash(savedCertificateHashes[at].handle)) return kFailHashDelete;
+    // A changed entry is replaced: the old one goes first, so that a
+    // coprocessor that keeps one entry per digest, or has no room for a
+    // second, takes the new one.
+    HashSlot old;
+    const bool replacing = at >= 0;
+    if (replacing) {
+      CopyBytes(&old, &savedCertificateHashes[at], sizeof(HashSlot));
+      if (!DeleteCertificateHash(old.handle)) return kFailHashDelete;
       FillBytes(&savedCertificateHashes[at], 0, sizeof(HashSlot));
     }
-    if (!AddCertificateHash(slot.active, slot.digest, slot.algorithm, slot.nameLength, slot.name))
+    if (!AddEntry(slot)) {
+      // Refused: put the old entry back rather than leave the user's hash
+      // deleted. It comes back under a handle the table does not know, so
+      // the table is read afresh at its next load. When even that is
+      // refused, the edit stays pending and a later save adds it.
+      if (replacing && AddEntry(old)) reloadRequest.certificateHashes = true;
       return kFailHashAdd;
+    }
     Remember(slot, at);
   }
   return 0;

@@ -14,13 +14,15 @@
 namespace kelvar {
 
 constexpr uint16_t kHashSlots = kHashHandleSlots;  // 23
-// Handle of a slot added in the setup and not yet written.
+// Handle of a slot added in the setup and not yet written. The coprocessor
+// hands out handles of its own, 0xFF among them, so a slot added here is
+// known by its `addedHere` word, never by this value.
 constexpr uint32_t kHashHandleNew = 0xFF;
 
 #pragma pack(push, 1)
 
 struct HashSlot {
-  uint32_t zero;
+  uint32_t addedHere;               // 0 read from the coprocessor, 1 added in this setup
   uint32_t handle;                  // the coprocessor's handle; kHashHandleNew for a new slot
   uint32_t isDefault;               // 1 one of the firmware's default hashes, 0 customised
   uint32_t active;                  // 1 active, 0 inactive
@@ -60,8 +62,11 @@ extern uint32_t certificateHashLoads;
 // or kFailHashEntry.
 FailureCode LoadCertificateHashes(CertificateHashTable* table);
 // Writes what changed against the saved copy, slots matched by their
-// handle: the active state of a default hash; delete and add for a
-// customised one; delete for one no longer in the table. Clears the change word once
+// handle (a slot added here by its content): the active state of a default
+// hash; delete and add for a customised one; delete for one no longer in the
+// table. When the coprocessor refuses the add of a changed customised hash,
+// its old entry is added back and the table is read afresh at the next load
+// (the coprocessor gives the entry a new handle). Clears the change word once
 // all is written. Returns 0, 1, 2, kFailHashActiveState, kFailHashDelete or
 // kFailHashAdd; a failure, including one of the first rule reads, leaves
 // the change word set so the edits are not lost.

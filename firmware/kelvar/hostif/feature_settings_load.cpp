@@ -52,7 +52,10 @@ void ClearReloadMarks(FeatureSettings* r) {
   r->passwordPolicyMark = 0;
 }
 
-// Settings read afresh at every load, with their marks.
+// Settings read afresh at every load, with their marks. The two opt-in
+// settings are the exception: the menus only mark them, and the save writes
+// them when the setup ends, so a marked one keeps its value (and its mark)
+// through every load until then; an unmarked one is read afresh.
 void ClearRedirection(FeatureSettings* r) {
   r->featureSelection = 0;
   r->solMark = 0;
@@ -63,10 +66,14 @@ void ClearRedirection(FeatureSettings* r) {
   r->authentication = 0;
   r->kvmMark = 0;
   r->kvmEnable = 0;
-  r->optInMark = 0;
-  r->optIn = 0;
-  r->optInPolicyMark = 0;
-  r->optInRemote = 0;
+  if (!Marked(r->optInMark)) {
+    r->optInMark = 0;
+    r->optIn = 0;
+  }
+  if (!Marked(r->optInPolicyMark)) {
+    r->optInPolicyMark = 0;
+    r->optInRemote = 0;
+  }
   r->legacyRedirection = 0;
   r->legacyRedirectionMark = 0;
 }
@@ -81,8 +88,8 @@ FailureCode ReadRedirectionCommands(FeatureSettings* r, uint32_t caps) {
     r->kvmEnable = value;
   }
   if (!GetOptInPolicy(&value, &remote)) return kFailOptIn;
-  r->optIn = value;
-  r->optInRemote = remote;
+  if (!Marked(r->optInMark)) r->optIn = value;
+  if (!Marked(r->optInPolicyMark)) r->optInRemote = remote;
   uint16_t authentication = 0;
   if (!GetSolIderAuthentication(&authentication)) return kFailSolIderAuthentication;
   r->authentication = authentication;

@@ -118,11 +118,11 @@ uint32_t SetRemoteConfigurationService(FeatureSettings* record) {
       record->provisionState == kProvisionInProgress) {
     if (Unprovision(0) != 0) {
       CloseHostIfLink();
-      return 1;
+      return kRemoteConfigurationNotUnprovisioned;
     }
     RequestReload();
   }
-  return CloseHostIfLink() ? 0 : 1;
+  return CloseHostIfLink() ? 0 : kFailLinkClose;
 }
 
 FailureCode SetVlanService(FeatureSettings* record) {

@@ -32,7 +32,11 @@ uint32_t SetPidPpsService(FeatureSettings* record);
 // The same with the fields the caller zeroed; raises the reload request.
 uint32_t DeletePidPpsService(FeatureSettings* record);
 // The record's remote configuration value to the coprocessor; switching it
-// off while provisioning is in progress un-provisions. 0 or 1.
+// off while provisioning is in progress un-provisions. 0 done; 1 the value
+// was not taken (the link did not open or the set was refused); otherwise
+// the coprocessor holds the new value but what followed failed:
+// kRemoteConfigurationNotUnprovisioned, or 3 when only the close failed.
+constexpr uint32_t kRemoteConfigurationNotUnprovisioned = 4;
 uint32_t SetRemoteConfigurationService(FeatureSettings* record);
 
 // VLAN enabled and tag of the record: 0, 2, 3, kFailVlan.

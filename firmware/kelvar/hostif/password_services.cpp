@@ -10,9 +10,17 @@ PasswordRecord keptPasswords[2];
 
 namespace {
 
+// Keeps the password's own characters only: whatever the record holds
+// after them (the leftovers of an abandoned entry) is not a password and is
+// not copied.
 void Keep(const PasswordRecord* password) {
-  CopyBytes(&keptPasswords[0], password, sizeof(PasswordRecord));
-  CopyBytes(&keptPasswords[1], password, sizeof(PasswordRecord));
+  const uint16_t length =
+      password->length < kPasswordCharacters ? password->length : kPasswordCharacters;
+  for (PasswordRecord& kept : keptPasswords) {
+    FillBytes(&kept, 0, sizeof(PasswordRecord));
+    kept.length = length;
+    CopyBytes(kept.text, password->text, length);
+  }
 }
 
 // The password messages leave their request (the characters among it) in
@@ -32,15 +40,31 @@ uint32_t VerifyPassword(const PasswordRecord* passwordRecord) {
     Keep(passwordRecord);
     return kPasswordAccepted;
   }
-  return gNoMoreAttempts ? kFailNoMoreAttempts : kPasswordWrong;
+  if (gNoMoreAttempts) return kFailNoMoreAttempts;
+  return KernelReplyArrived() ? kPasswordWrong : kPasswordNotAnswered;
 }
 
 uint32_t SetPassword(const PasswordRecord* passwordRecord) {
   const bool accepted = SetPasswordMessage(&keptPasswords[0], passwordRecord);
+  const bool answered = KernelReplyArrived();
   ForgetRequest();
-  if (!accepted) return 0;
-  Keep(passwordRecord);
-  return 1;
+  if (accepted) {
+    Keep(passwordRecord);
+    return kPasswordChanged;
+  }
+  if (answered) return kPasswordChangeRefused;
+  // The reply is lost, not the request: ask the coprocessor whether the new
+  // password is the current one now (an accepted check keeps it).
+  switch (VerifyPassword(passwordRecord)) {
+    case kPasswordAccepted:
+      return kPasswordChanged;
+    case kPasswordWrong:
+      return kPasswordChangeRefused;
+    case kFailNoMoreAttempts:
+      return kFailNoMoreAttempts;
+    default:
+      return kPasswordChangeNotAnswered;
+  }
 }
 
 void ForgetKeptPasswords() {

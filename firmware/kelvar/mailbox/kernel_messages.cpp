@@ -59,17 +59,21 @@ uint8_t* Request(uint8_t group, uint8_t command, uint16_t length) {
 // earlier exchange (or the tail of the last slot) left there, so every field
 // read from a reply must lie inside this length.
 uint16_t gReplyLength;
+// Whether the last exchange got its reply, whatever the reply's result.
+bool gReplyArrived;
 
 // Receives the reply and checks its length against the message's reply
 // layout (`minimum` bytes, header included), its command byte and its result.
 bool TakeReply(uint8_t command, uint8_t flags, uint16_t minimum) {
   uint16_t length = kMessageBufferSize;
   gReplyLength = 0;
+  gReplyArrived = false;
   if (ReceiveMessage(MessageBuffer, &length) != kMbOk) return false;
   if (flags & kMarked) Checkpoint(0xD002);
   gReplyLength = length;
   if (length < kKernelHeaderLength || length < minimum) return false;
   if (MessageBuffer[1] != (command | kReplyBit)) return false;
+  gReplyArrived = true;
   return (flags & kTestResult) == 0 || MessageBuffer[3] == 0;
 }
 
@@ -77,6 +81,7 @@ bool TakeReply(uint8_t command, uint8_t flags, uint16_t minimum) {
 bool Exchange(uint16_t length, uint8_t flags, uint16_t replyMinimum) {
   const uint8_t command = MessageBuffer[1];
   if (flags & kMarked) Checkpoint(0xD001);
+  gReplyArrived = false;
   if (SendMessage(MessageBuffer, length, kKernelHostAddress, kKernelAddress) != kMbOk) return false;
   return TakeReply(command, flags, replyMinimum);
 }
@@ -95,6 +100,10 @@ void PutPassword(uint8_t* lengthByte, uint8_t* characters, const PasswordRecord*
 }
 
 }  // namespace
+
+bool KernelReplyArrived() {
+  return gReplyArrived;
+}
 
 bool GetKernelVersion(uint32_t* version) {
   Checkpoint(0x1007);
@@ -175,6 +184,7 @@ bool GetRuleAttribute(uint32_t id, uint8_t* attribute) {
 
 bool VerifyPasswordMessage(const PasswordRecord* password) {
   Checkpoint(0x1E05);
+  gReplyArrived = false;
   if (!MailboxMapped()) return false;
   uint8_t* m = Request(0x02, 0x02, 44);
   PutPassword(m + 11, m + 12, password);
@@ -187,6 +197,7 @@ bool VerifyPasswordMessage(const PasswordRecord* password) {
 }
 
 bool SetPasswordMessage(const PasswordRecord* current, const PasswordRecord* replacement) {
+  gReplyArrived = false;
   if (!MailboxMapped()) return false;
   uint8_t* m = Request(0x02, 0x01, 76);
   PutPassword(m + 10, m + 11, current);

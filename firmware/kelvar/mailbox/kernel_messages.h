@@ -65,6 +65,9 @@ bool GetRule(uint32_t id, void* out, uint8_t maximum, uint8_t* length = nullptr)
 // configuration byte 0x4F and answers with the rule-write reply (within 15 s).
 bool SetRule(uint32_t id, const void* data, uint8_t length);
 bool GetRuleAttribute(uint32_t id, uint8_t* attribute);
+// True when the last kernel message got a well-formed reply (its command,
+// its length), whatever the reply's result: a refusal, not a lost reply.
+bool KernelReplyArrived();
 bool VerifyPasswordMessage(const PasswordRecord* password);
 bool SetPasswordMessage(const PasswordRecord* current, const PasswordRecord* replacement);
 // Copies the first count * 16 + 8 bytes of the reply (header included) into

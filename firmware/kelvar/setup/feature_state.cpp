@@ -57,14 +57,20 @@ const char* FeatureStateName(uint32_t selector) {
   }
 }
 
-int ToggleFeatureState(uint32_t selector, uint32_t& result, uint32_t interfaceSelector) {
+namespace {
+
+// How a toggle ended: the callers report only what the chooser has not
+// shown already ("Application failed to load." is its own).
+enum class Toggle { kDone, kNotRead, kNotWritten, kNotLoaded };
+
+Toggle RunToggle(uint32_t selector, uint32_t& result, uint32_t interfaceSelector) {
   uint32_t mask = 0;
-  if (ReadFeatureStateMask(&mask) != 0) return 1;
+  if (ReadFeatureStateMask(&mask) != 0) return Toggle::kNotRead;
 
   uint32_t current;
   if (selector == kToggleKvm) {
     uint32_t kvm = 0;
-    if (GetKvmStateService(&kvm) != 0) return 1;
+    if (GetKvmStateService(&kvm) != 0) return Toggle::kNotRead;
     current = kvm != 0 ? 1 : 0;
     result = current;
   } else if (selector == kToggleIpv6) {
@@ -77,9 +83,9 @@ int ToggleFeatureState(uint32_t selector, uint32_t& result, uint32_t interfaceSe
   // The chooser moves the '*' and shows the list again before the message.
   Choices choices;
   const int32_t chosen = RunOnOffChooser(choices, static_cast<int32_t>(current));
-  if (chosen == kNoChoice) return 0;
+  if (chosen == kNoChoice) return Toggle::kDone;
   result = static_cast<uint32_t>(chosen);
-  if (result == current) return 0;
+  if (result == current) return Toggle::kDone;
 
   mask ^= selector;
   char message[kFormatLimit];
@@ -89,28 +95,47 @@ int ToggleFeatureState(uint32_t selector, uint32_t& result, uint32_t interfaceSe
   if (selector == kToggleIpv6) {
     // The IPv6 menu applies its own setting.
     ClosePopup();
-    return 0;
+    return Toggle::kDone;
   }
   const uint32_t failed =
       selector == kToggleKvm ? SetKvmStateService(result) : WriteFeatureStateMask(mask);
   if (failed != 0) {
     ClosePopup();
-    return 1;
+    return Toggle::kNotWritten;
   }
   DelayMs(kSettleMs);
   if (selector == kToggleManageability && current == 0 &&
       WaitForFeature(kToggleManageability, kLoadAttempts) != 0) {
     ClosePopup();
     MessageBox("Application failed to load.", kErrorNoticeStyle);
-    return 1;
+    return Toggle::kNotLoaded;
   }
   ClosePopup();
-  return 0;
+  return Toggle::kDone;
 }
+
+}  // namespace
+
+int ToggleFeatureState(uint32_t selector, uint32_t& result, uint32_t interfaceSelector) {
+  return RunToggle(selector, result, interfaceSelector) == Toggle::kDone ? 0 : 1;
+}
+
+namespace {
+
+// The feature's state could not be read or written: said as the redirection
+// menu says it of its own switches.
+int ReportSelectionFailed() {
+  char message[kFormatLimit];
+  FormatString(message, "%s - %s %s", "Error", "Manageability Feature Selection", "update failed");
+  MessageBox(message, kErrorNoticeStyle);
+  return 1;
+}
+
+}  // namespace
 
 int RunManageabilitySelection() {
   uint32_t mask = 0;
-  if (ReadFeatureStateMask(&mask) != 0) return 1;
+  if (ReadFeatureStateMask(&mask) != 0) return ReportSelectionFailed();
   const bool wasEnabled = (mask & kToggleManageability) != 0;
   if (wasEnabled) {
     char question[kFormatLimit];
@@ -120,7 +145,11 @@ int RunManageabilitySelection() {
     if (MessageBox(question, kQuestionStyle) == 0) return 0;
   }
   uint32_t state = kNoStateChosen;
-  if (ToggleFeatureState(kToggleManageability, state, 3) != 0) return 1;
+  const Toggle toggle = RunToggle(kToggleManageability, state, 3);
+  // A refused write comes after the chooser moved its mark and the update
+  // message came and went: without a word it would pass for success.
+  if (toggle == Toggle::kNotRead || toggle == Toggle::kNotWritten) return ReportSelectionFailed();
+  if (toggle != Toggle::kDone) return 1;
   if (wasEnabled && state == 0) {
     // The network settings go back to factory defaults: the coprocessor
     // must restart, and nothing more may be changed in this setup.

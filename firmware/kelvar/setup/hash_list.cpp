@@ -109,6 +109,7 @@ void Add(CertificateHashTable* table) {
   slot->nameLength = static_cast<uint16_t>(nameLength);
   CopyBytes(slot->digest, digest, kHashDigestArea);
   slot->isDefault = 0;
+  slot->addedHere = 1;
   slot->handle = kHashHandleNew;
   slot->active = active == 1 ? 1 : 0;
   slot->algorithm = algorithm;

@@ -107,9 +107,14 @@ LoginOutcome RunLoginStep() {
       gSetup.loggedIn = true;
       if (isDefault) {
         gSetup.forcedChange = true;
-        while (ChangePassword() != 0) {
-        }
+        int changed;
+        do {
+          changed = ChangePassword();
+        } while (changed == kPasswordChangeFailed);
         gSetup.forcedChange = false;
+        // Without a coprocessor that takes the new password, the setup is
+        // left rather than entered with the factory-default password.
+        if (changed == kPasswordChangeLeave) return LoginOutcome::LeaveNow;
       }
       return LoginOutcome::LoggedIn;
     case kPasswordWrong:
@@ -121,7 +126,7 @@ LoginOutcome RunLoginStep() {
       RequestLeaveSetup();
       return LoginOutcome::LeaveNow;
     default:
-      return LoginOutcome::NotLoggedIn;  // a failed exchange: ask again, no message
+      return LoginOutcome::NotLoggedIn;  // no answer: ask again, no message
   }
 }
 
@@ -130,34 +135,51 @@ int ChangePassword() {
   EmptyPasswordBuffers();
   if (AskPassword("#C0fTarel(R) XC New Password\n", forced) == KEY_ESC) {
     ForgetTypedPassword();
-    return 0;
+    return kPasswordChangeDone;
   }
   TextRecord first;
   CopyBytes(&first, &gPasswordText, sizeof first);
   first.length = TypedLength(first);
   EmptyPasswordBuffers();
 
-  int result = 0;
-  if (AskPassword("#C0fVerify password\n", forced) == KEY_ESC) {
-    result = -1;  // cancelled
-  } else {
-    gPasswordText.length = TypedLength(gPasswordText);
-    if (first.length != gPasswordText.length ||
-        CompareBytes(first.text, gPasswordText.text, first.length) != 0) {
-      Wipe(&first, sizeof first);
-      ForgetTypedPassword();
-      MessageBox("Password Mismatch - Abort Change", kErrorNoticeStyle);
-      return 1;
-    }
-    if (SetPassword(AsPasswordRecord(gPasswordText)) == 0) result = 1;
-  }
+  const bool cancelled = AskPassword("#C0fVerify password\n", forced) == KEY_ESC;
+  gPasswordText.length = TypedLength(gPasswordText);
+  const bool mismatch =
+      !cancelled && (first.length != gPasswordText.length ||
+                     CompareBytes(first.text, gPasswordText.text, first.length) != 0);
+  // Nothing is sent for a cancelled or mismatched entry.
+  const uint32_t result =
+      cancelled || mismatch ? kPasswordChangeRefused : SetPassword(AsPasswordRecord(gPasswordText));
   Wipe(&first, sizeof first);
   ForgetTypedPassword();
-  if (result == 1) {
-    MessageBox("Tarel(R) XC password change rejected", kErrorNoticeStyle);
-    return 1;
+
+  if (cancelled) return kPasswordChangeDone;
+  if (mismatch) {
+    MessageBox("Password Mismatch - Abort Change", kErrorNoticeStyle);
+    return kPasswordChangeFailed;
   }
-  return 0;
+  switch (result) {
+    case kPasswordChanged:
+      return kPasswordChangeDone;
+    case kPasswordChangeRefused:
+      MessageBox("Tarel(R) XC password change rejected", kErrorNoticeStyle);
+      return kPasswordChangeFailed;
+    case kFailNoMoreAttempts:
+      // The check after a lost reply was the last attempt the coprocessor
+      // allowed: as at the login, the coprocessor is asked to reset and the
+      // setup is left.
+      MessageBox("Max password attempts exceeded, system will reboot", kErrorNoticeStyle);
+      RequestPlatformReset();
+      RequestLeaveSetup();
+      return kPasswordChangeLeave;
+    default:
+      // The coprocessor answers neither the change nor the check after it.
+      // Asking for another password could only end the same way, so the
+      // setup is left (a forced change would otherwise never end).
+      MessageBox("Tarel(R) XC did not answer the password change", kErrorNoticeStyle);
+      RequestLeaveSetup();
+      return kPasswordChangeLeave;
+  }
 }
 
 }  // namespace kelvar

@@ -18,9 +18,16 @@ enum class LoginOutcome : uint32_t {
 // screen is already drawn.
 LoginOutcome RunLoginStep();
 
-// Asks for a new password twice and sends it. Returns 0 when it was changed
-// or the user cancelled, 1 when the two entries differed or the coprocessor
-// refused it. While a forced change is on, Esc asks the same prompt again.
+// Results of ChangePassword.
+constexpr int kPasswordChangeDone = 0;    // changed, or cancelled by the user
+constexpr int kPasswordChangeFailed = 1;  // the entries differed or the coprocessor refused
+// The coprocessor answers no more (or allows no more attempts): the setup
+// has been asked to leave.
+constexpr int kPasswordChangeLeave = 2;
+
+// Asks for a new password twice and sends it. While a forced change is on,
+// Esc asks the same prompt again; a forced change ends when the password is
+// changed, or with kPasswordChangeLeave.
 int ChangePassword();
 
 // Clears every copy of a typed password the setup holds: the password and

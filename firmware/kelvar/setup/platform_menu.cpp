@@ -44,8 +44,9 @@ MenuActionResult PlatformAction(int32_t index, void*) {
     case ITEM_STATE:
       return RunXcStateControl();
     case ITEM_PASSWORD:
-      ChangePassword();
-      return MENU_STAY;
+      // A coprocessor that stopped answering (or allows no more attempts)
+      // ends the setup: back to the main loop, which saves and leaves.
+      return ChangePassword() == kPasswordChangeLeave ? MENU_LEAVE : MENU_STAY;
     case ITEM_FW_UPDATE:
       RunFwUpdateMenu();
       return MENU_STAY;

@@ -8,6 +8,7 @@
 #include "kelvar/platform/text.h"
 #include "kelvar/setup/chooser.h"
 #include "kelvar/setup/general_menus.h"
+#include "kelvar/setup/literal_text.h"
 #include "kelvar/setup/number_entry.h"
 #include "kelvar/setup/power_packages.h"
 #include "kelvar/ui/input_buffers.h"
@@ -42,7 +43,11 @@ int RunPowerPackageChooser() {
   static char texts[kMaxPowerPackages][kChoiceTextSize];
   const char* pointers[kMaxPowerPackages];
   for (uint32_t i = 0; i < packages.count; ++i) {
-    FormatString(texts[i], " [ ] %s", packages.names[i]);
+    // The coprocessor's names are shown as they stand (no mark-up, no line
+    // breaks), as much of each as the choice text holds.
+    CopyText(" [ ] ", texts[i]);
+    CopyLiteral(texts[i] + 5, kChoiceTextSize - 5, packages.names[i], kPowerPackageInfoLength,
+                kPowerPackageNameChars, kMenuAttribute);
     pointers[i] = texts[i];
   }
   const uint8_t* currentId = (gXcSettings.powerPackageFlags & kChanged) != 0

@@ -1,5 +1,8 @@
 // The coprocessor's power packages as the setup shows them: at most eight,
-// each a 16-byte identifier and a name of up to 64 characters.
+// each a 16-byte identifier and a name of up to 64 characters. A coprocessor
+// that reports more than eight is refused whole (the list does not fit the
+// reply area the service reads it into): the chooser shows "Package
+// Enumeration Failed" and the system summary fails at its power policy.
 #pragma once
 
 #include <stdint.h>
@@ -11,7 +14,7 @@ namespace kelvar {
 constexpr uint32_t kMaxPowerPackages = 8;
 
 struct PowerPackageList {
-  uint32_t count;  // at most kMaxPowerPackages: a longer list is cut to its first eight
+  uint32_t count;  // at most kMaxPowerPackages (a longer list is refused by the read)
   uint8_t ids[kMaxPowerPackages][kPowerPackageIdLength];
   char names[kMaxPowerPackages][kPowerPackageInfoLength + 1];  // NUL-terminated
   uint8_t active[kPowerPackageIdLength];

@@ -47,9 +47,16 @@ bool SameText(const char* a, const char* b) {
   return true;
 }
 
-bool AddressValid(const char* text) {
+// Whether `text` is an address the server entry takes. An IPv4 address is
+// rewritten in its canonical form: the setup read "010.000.000.001" as
+// 10.0.0.1, but a peer that reads a leading zero as octal would take 8.0.0.1.
+bool TakeAddress(char* text) {
   uint32_t ipv4 = 0;
-  return ParseIpv4Silent(text, ipv4) == 1 || IsIpv6Text(text) == 1;
+  if (ParseIpv4Silent(text, ipv4) == 1) {
+    FormatIpv4(text, kIpv6TextSize + 1, ipv4);
+    return true;
+  }
+  return IsIpv6Text(text) == 1;
 }
 
 // The FQDN and suffix entries: the stored text is offered in the field;
@@ -95,7 +102,7 @@ int EditProvisioningServer() {
     } else {
       CopyBounded(entered, gIpv6AddressBuffer, kIpv6TextSize - 1);
     }
-    if (AddressValid(entered)) break;
+    if (TakeAddress(entered)) break;
     MessageBox("Invalid IP Address Entered - Try Again", kErrorNoticeStyle);
   }
 

@@ -145,11 +145,14 @@ bool SaveAndLeave() {
 
   if (!gSetup.featureSettingsLoaded) return true;
   uint32_t mask = 0;
-  // A mask that cannot be read (no reply, a reset) is not "manageability
-  // off": the user's marked settings would be dropped without a word. Its
-  // failure is reported as the save's.
-  FailureCode featureCode = ReadFeatureStateMask(&mask) == 0 ? 0 : kFailRuleRead;
-  if (featureCode == 0 && (mask & kManageabilityFeature) != 0) {
+  if (ReadFeatureStateMask(&mask) != 0) {
+    // Whether the feature is on decides whether its settings may be
+    // written; unknown, nothing is written. The user hears of it, as of
+    // any failed save, and may go back and leave again to retry.
+    return ReportUpdateFailure(kFailFeatureUnavailable) == 0;
+  }
+  FailureCode featureCode = 0;
+  if ((mask & kManageabilityFeature) != 0) {
     ShowProgress(TextsOf(gActiveFeatureSet).saving);
     featureCode = SaveFeatureSettings(&gFeatureSettings);
     CloseProgress();

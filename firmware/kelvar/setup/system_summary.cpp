@@ -9,6 +9,7 @@
 #include "kelvar/platform/format.h"
 #include "kelvar/platform/text.h"
 #include "kelvar/setup/ipv4_text.h"
+#include "kelvar/setup/literal_text.h"
 #include "kelvar/setup/power_packages.h"
 #include "kelvar/setup/setup_state.h"
 #include "kelvar/state/build_settings.h"
@@ -20,6 +21,11 @@ namespace kelvar {
 namespace {
 
 constexpr uint32_t kSummarySize = 720;
+// The box: 60 columns with its frame, so 58 for a line; its text is white on blue.
+constexpr uint32_t kSummaryColumns = 58;
+constexpr uint8_t kSummaryAttribute = 0x1F;
+// The package name line: 5 blanks, the name, a blank.
+constexpr uint32_t kPackageNameColumns = kSummaryColumns - 5 - 1;
 
 struct Summary {
   char text[kSummarySize + 1];
@@ -96,8 +102,13 @@ int ShowSystemSummary() {
   static PowerPackageList packages;
   if (ReadPowerPackageList(packages) != 0) return Fail("Power Policy.");
   const int32_t active = ActivePackageIndex(packages);
-  if (active >= 0)
-    Add(summary, "%s \n     %s \n", "Tarel(R) XC Power Policy:", packages.names[active]);
+  if (active >= 0) {
+    // The coprocessor's name, shown as it stands on its indented line inside the box.
+    char name[kFormatLimit];
+    CopyLiteral(name, sizeof name, packages.names[active], kPowerPackageInfoLength,
+                kPackageNameColumns, kSummaryAttribute);
+    Add(summary, "%s \n     %s \n", "Tarel(R) XC Power Policy:", name);
+  }
 
   Add(summary, "%s %s\n", "Tarel(R) XC State Control:", gSetup.restricted ? "Disabled" : "Enabled");
 
@@ -108,7 +119,7 @@ int ShowSystemSummary() {
 
   Add(summary, "%s %s\n", "Host Based Provisioning:", "Disabled");
 
-  ShowTextBox(summary.text, kNoticeStyle, 10, 8, 60, 11, 0, nullptr);
+  ShowTextBox(summary.text, kNoticeStyle, 10, 8, kSummaryColumns + 2, 11, 0, nullptr);
   return 0;
 }
 

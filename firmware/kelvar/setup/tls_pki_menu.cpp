@@ -49,12 +49,25 @@ void ChooseRemoteConfiguration() {
     MessageBox(PartialUnprovisionStatus(), kProgressStyle);
     statusShown = true;
   }
-  if (SetRemoteConfigurationService(&s) != 0) {
+  const uint32_t result = SetRemoteConfigurationService(&s);
+  if (result == 1) {
     // The coprocessor kept its value: so does the record.
     s.remoteConfiguration = before;
     s.remoteConfigurationMark = markBefore;
     if (statusShown) ClosePopup();
     ReportMessageFailure(kFailRemoteConfiguration);
+    return;
+  }
+  if (result != 0) {
+    // The coprocessor took the new value; only what came after it failed.
+    // The record follows the coprocessor (a restored value would show
+    // Enabled over a 0, and choosing Disabled again would send the set but
+    // never the un-provisioning, which "Unconfigure Network Access" offers).
+    if (statusShown) ClosePopup();
+    if (result == kRemoteConfigurationNotUnprovisioned)
+      MessageBox("Un-Configuration failed", kErrorNoticeStyle);
+    else
+      ReportMessageFailure(result);
     return;
   }
   FailureCode failed = LoadFeatureSettings(&s);

@@ -65,6 +65,16 @@ bool IsMasked(const EditControl* control) {
   return (control->field->flags & PF_MASKED) && control->field->shadowText != nullptr;
 }
 
+// Empties a masked field's hidden text whole: characters typed past a
+// shorter text typed later would otherwise stay behind its terminator. The
+// hidden text never holds more than the field's width (see PutFits).
+void ClearHiddenText(EditControl* control) {
+  const int32_t width = control->field->width;
+  const uint32_t bytes = width > 0 ? static_cast<uint32_t>(width) + 1 : 1;
+  FillBytes(control->field->shadowText, 0,
+            static_cast<uint16_t>(bytes < kSavedChars ? bytes : kSavedChars));
+}
+
 void DeleteAt(EditControl* control, int32_t position) {
   DeleteCharAt(static_cast<uint32_t>(position), EditBuffer(control));
   if (IsMasked(control)) DeleteCharAt(static_cast<uint32_t>(position), control->field->shadowText);
@@ -216,7 +226,7 @@ uint32_t EditText(EditControl* control) {
     if (SameText(text, saved)) break;
     // First Esc after a change: undo it and go on editing.
     CopyBounded(text, saved, kSavedChars);
-    if (IsMasked(control)) control->field->shadowText[0] = '\0';
+    if (IsMasked(control)) ClearHiddenText(control);
     control->highlightStart = 0;
     control->highlightLength = static_cast<int32_t>(Length(text));
     control->cursor = 0;

@@ -75,6 +75,16 @@ const char* const kFeatureItems[] = {
 };
 static_assert(sizeof kFeatureItems / sizeof kFeatureItems[0] == 51);
 
+// The feature-set codes from 0x2002E on stand one place above the item they
+// name: 0x2002E an untranslated TCP/IP write ("TCP/IP Settings"), 0x2002F the
+// legacy redirection mode, 0x20030-0x20033 the IPv6 write statuses 2502-2505
+// (interface ID, static, router and DNS address). The codes are the
+// coprocessor interface's and stay; the text is taken one item lower.
+constexpr uint32_t kFirstShiftedFeatureItem = 0x2E;
+// 0x20034, a KVM state that cannot be read, has no item of its own.
+constexpr uint32_t kKvmStateItem = 0x34;
+const char kKvmStateText[] = "KVM State";
+
 const char kMailboxItem[] = "Tarel(R) XCI failure";
 const char kChangeQuestion[] = "Do you want to change this setting? (Y/N)";
 
@@ -116,7 +126,8 @@ const char* FailureItemText(FailureCode code) {
     case FAILURE_XC:
       return Item(kXcItems, index);
     case FAILURE_FEATURE:
-      return Item(kFeatureItems, index);
+      if (index == kKvmStateItem) return kKvmStateText;
+      return Item(kFeatureItems, index >= kFirstShiftedFeatureItem ? index - 1 : index);
     case FAILURE_MAILBOX:
       return kMailboxItem;
     default:
