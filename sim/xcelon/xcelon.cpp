@@ -74,7 +74,12 @@ Xcelon::Xcelon(Board& board, const Scenario& scenario)
 
   rules_ = s_.rules;
   unconfigureState_ = s_.unconfigureState;
-  password_ = s_.password;
+  // The coprocessor keeps only the password's hash; the text of a scenario
+  // is hashed with the factory salt and dropped.
+  password_ = s_.passwordHash ? *s_.passwordHash : PasswordHash::Of(s_.password, FactorySalt());
+  Wipe(s_.password);
+  s_.passwordHash.reset();
+  startUnconfigureState_ = s_.unconfigureState;
   attemptsLeft_ = s_.passwordAttempts;
   activePackage_ = s_.activePowerPackage;
   faultMatches_.assign(s_.faults.size(), 0);

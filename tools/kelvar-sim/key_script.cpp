@@ -187,6 +187,18 @@ KeyScript::~KeyScript() {
   }
 }
 
+void KeyScript::Detach() {
+  if (board_ == nullptr) return;
+  if (stepTimer_) board_->clock.Cancel(stepTimer_);
+  if (timeoutTimer_) board_->clock.Cancel(timeoutTimer_);
+  if (board_->keyboard.Source() == this) board_->keyboard.SetSource(nullptr);
+  stepTimer_ = timeoutTimer_ = 0;
+  waiting_ = false;
+  notFoundAt_.reset();
+  exhaustedSince_.reset();
+  board_ = nullptr;
+}
+
 void KeyScript::Attach(sim::Board& board) {
   board_ = &board;
   self_ = std::make_shared<KeyScript*>(this);

@@ -56,6 +56,12 @@ class KeyScript : public sim::KeySource {
   // Becomes the keyboard's key source and follows the board's screen and clock.
   // The script must not be moved after this.
   void Attach(sim::Board& board);
+  // Lets go of the board before it goes (a platform reset): its timers are
+  // cancelled, and a wait or reaction time under way ends with the boot. The
+  // script goes on at its next step on the board it is attached to next; a
+  // pending expect then waits for the new boot's screens, with its time-out
+  // counted again.
+  void Detach();
 
   void Poll(sim::Keyboard& keyboard) override;
   void WaitForKey(sim::Keyboard& keyboard) override;  // throws sim::RunError when exhausted
