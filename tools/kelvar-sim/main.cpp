@@ -45,6 +45,7 @@ int RunFailure(const std::string& message) {
 // far call never came back.
 std::string DescribeBoot(const sim::RunResult& result, const sim::Runner& runner) {
   if (result.completed) return tool::DescribeStatus(result.status);
+  if (result.platformReset) return result.error + " before the firmware returned";
   return "the run ended early (" + runner.Name() + " runner): " + result.error;
 }
 
@@ -64,6 +65,9 @@ int Run(const tool::SimOptions& o) {
     return tool::UsageError(kName, e.what());
   }
 
+  // Declared first, so it goes last: the script and the viewer hold on to
+  // the board until they go.
+  std::unique_ptr<sim::Board> board;
   std::optional<tool::KeyScript> script;
   std::unique_ptr<tool::Terminal> terminal;
   const bool interactive = o.scriptPath.empty() && isatty(0) && isatty(1) && !o.batch;
@@ -85,7 +89,6 @@ int Run(const tool::SimOptions& o) {
   const sim::xcelon::Scenario starting = tool::StartingScenario(o);
   sim::xcelon::Scenario scenario = starting;
   sim::BootFrameSetup frame = o.frame;
-  std::unique_ptr<sim::Board> board;
   std::optional<nlohmann::ordered_json> kept;
   // The provisioning block as the USB key holds it: as given, then as each
   // boot that was handed it wrote it back.
@@ -186,7 +189,8 @@ int Run(const tool::SimOptions& o) {
   const std::string prefix = boot > 1 ? "boot " + std::to_string(boot) + ": " : "";
   std::string ending = DescribeBoot(result, *runner);
   if (result.platformReset)
-    ending += " (no boot left: --boots " + std::to_string(maxBoots) + ")";
+    ending = "the run ended early (" + runner->Name() + " runner): " + ending +
+             ", and no boot is left (--boots " + std::to_string(maxBoots) + ")";
   std::fprintf(stderr, "%s: %s%s\n", kName, prefix.c_str(), ending.c_str());
   std::fflush(stderr);
   std::fprintf(statusOut, "%s\n", statusLine.c_str());

@@ -68,7 +68,9 @@ AttachedPlatform AttachPlatform(sim::Board& board, const SimOptions& o,
     if (!scenario.description.empty()) *trace << ": " << scenario.description;
     *trace << "\n#     time    direction kind      message\n";
   }
-  if (boot > 1)
+  if (boot == 1)
+    *trace << "# boot 1\n";
+  else
     *trace << "# boot " << boot
            << ": the platform was reset; the coprocessor starts again from what it keeps, "
               "virtual time from 0\n";
