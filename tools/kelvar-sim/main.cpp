@@ -205,8 +205,9 @@ int Run(const tool::SimOptions& o) {
 int main(int argc, char** argv) {
   tool::SimOptions options;
   CLI::App app{
-      "kelvar-sim: boot the simulated board with kelvar_main once and print the status "
-      "word it returns (docs/status-and-options.md names its values)"};
+      "kelvar-sim: boot the simulated board with kelvar_main (again after a reset, up to "
+      "--boots) and print the status word each boot returns (docs/status-and-options.md "
+      "names its values)"};
   tool::AddVersionFlag(app, kName);
   tool::AddSimOptions(app, options);
   if (auto code = tool::ParseCommandLine(app, kName, argc, argv)) return *code;

@@ -51,9 +51,9 @@ CLI::Validator BootOptionList() {
 
 void AddSimOptions(CLI::App& app, SimOptions& o) {
   app.footer(
-      "FILE '-' is standard output. Exit status: 0 the boot completed (whatever its status), "
-      "2 a bad option, key script or output file, 3 the run ended early, 4 the firmware "
-      "halted the machine, 5 virtual time reached --max-time.");
+      "FILE '-' is standard output. Exit status, of the last boot: 0 the boot completed "
+      "(whatever its status), 2 a bad option, key script, output or state file, 3 the run "
+      "ended early, 4 the firmware halted the machine, 5 virtual time reached --max-time.");
   app.add_option("--options", o.frame.bootOptions,
                  "BootOptions word of the frame: names (firmware-request, enter-setup, "
                  "offer-choice, quiet, pass-through, unconfigure-no-prompt, oem-debug, "
@@ -98,10 +98,12 @@ void AddSimOptions(CLI::App& app, SimOptions& o) {
   app.add_option("--state", o.statePath,
                  "what the board keeps across power cycles (the coprocessor's settings, the sync "
                  "data): started from when FILE exists, written back at the end (a scenario; see "
-                 "docs/scenarios.md)");
+                 "docs/scenarios.md)")
+      ->type_name("FILE");
   app.add_option("--boots", o.boots,
                  "boots the run may make: a boot that resets the platform boots again until N "
                  "have run (default 1 in a batch run; an interactive run boots until you quit)")
+      ->type_name("N")
       ->check(CLI::Range(1u, 1000000u));
   app.add_option("--runner", o.runner,
                  "native (firmware compiled into this program) or image (the real "
