@@ -53,7 +53,8 @@ class File {
     std::vector<uint8_t> bytes(size);
     uint64_t done = 0;
     while (done < size) {
-      const ssize_t n = pread(fd_, bytes.data() + done, size - done, static_cast<off_t>(offset + done));
+      const ssize_t n =
+          pread(fd_, bytes.data() + done, size - done, static_cast<off_t>(offset + done));
       if (n <= 0) throw std::runtime_error("cannot read this program's symbol table");
       done += static_cast<uint64_t>(n);
     }
@@ -81,7 +82,8 @@ FirmwareStatics FirmwareStatics::Capture() {
     NoSymbols("this program is not a 64-bit ELF file");
   std::vector<Elf64_Shdr> sections(header.e_shnum);
   {
-    const std::vector<uint8_t> raw = exe.Read(header.e_shoff, uint64_t{header.e_shnum} * sizeof(Elf64_Shdr));
+    const std::vector<uint8_t> raw =
+        exe.Read(header.e_shoff, uint64_t{header.e_shnum} * sizeof(Elf64_Shdr));
     std::memcpy(sections.data(), raw.data(), raw.size());
   }
   if (header.e_shstrndx >= sections.size()) NoSymbols("no section names");

@@ -81,6 +81,8 @@ class NativeRunner : public Runner {
 
 }  // namespace
 
-std::unique_ptr<Runner> MakeNativeRunner() { return std::make_unique<NativeRunner>(); }
+std::unique_ptr<Runner> MakeNativeRunner() {
+  return std::make_unique<NativeRunner>();
+}
 
 }  // namespace sim

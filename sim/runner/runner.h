@@ -13,12 +13,12 @@
 namespace sim {
 
 struct RunResult {
-  bool completed = false;  // the far call returned
-  uint32_t status = 0;     // EAX: error state << 16 | continue state
-  bool halted = false;     // the firmware halted the machine
-  bool timeLimit = false;  // virtual time reached the run's cap
+  bool completed = false;      // the far call returned
+  uint32_t status = 0;         // EAX: error state << 16 | continue state
+  bool halted = false;         // the firmware halted the machine
+  bool timeLimit = false;      // virtual time reached the run's cap
   bool platformReset = false;  // the platform was reset before the far call returned
-  std::string error;       // why the run ended early
+  std::string error;           // why the run ended early
 };
 
 class Runner {

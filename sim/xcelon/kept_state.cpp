@@ -106,9 +106,9 @@ ordered_json Network(const AppState& s) {
                     {"alternateDns", x.alternateDns}};
   }
   n["ipv6"] = v6;
-  n["names"] = {{"shared", s.sharedFqdn},        {"dynamicDns", s.dynamicDns},
-                {"updateInterval", s.updateInterval}, {"ttl", s.dnsTtl},
-                {"hostName", s.hostName},        {"domainName", s.fqdnDomain}};
+  n["names"] = {
+      {"shared", s.sharedFqdn}, {"dynamicDns", s.dynamicDns}, {"updateInterval", s.updateInterval},
+      {"ttl", s.dnsTtl},        {"hostName", s.hostName},     {"domainName", s.fqdnDomain}};
   n["proxy"] = s.proxy;
   return n;
 }
@@ -116,9 +116,9 @@ ordered_json Network(const AppState& s) {
 ordered_json Record(const AppBytes& r) {
   ordered_json j;
   j["tlsMode"] = r[0];
-  const std::pair<const char*, size_t> words[] = {
-      {"secureDns", 1},          {"hostInitiated", 5}, {"hashAlgorithm", 9},
-      {"additionalSerial", 125}, {"isDefault", 129},   {"timeValid", 133}};
+  const std::pair<const char*, size_t> words[] = {{"secureDns", 1},     {"hostInitiated", 5},
+                                                  {"hashAlgorithm", 9}, {"additionalSerial", 125},
+                                                  {"isDefault", 129},   {"timeValid", 133}};
   for (auto [key, at] : words)
     j[key] = Le32(r, at);
   j["hash"] = Hex(r.data() + 13, 64);

@@ -7,18 +7,18 @@ namespace sim::xcelon {
 namespace {
 
 constexpr uint32_t kRound[64] = {
-    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4,
-    0xab1c5ed5, 0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe,
-    0x9bdc06a7, 0xc19bf174, 0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f,
-    0x4a7484aa, 0x5cb0a9dc, 0x76f988da, 0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7,
-    0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967, 0x27b70a85, 0x2e1b2138, 0x4d2c6dfc,
-    0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85, 0xa2bfe8a1, 0xa81a664b,
-    0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070, 0x19a4c116,
-    0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7,
-    0xc67178f2};
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
 
-uint32_t Rotr(uint32_t x, int n) { return x >> n | x << (32 - n); }
+uint32_t Rotr(uint32_t x, int n) {
+  return x >> n | x << (32 - n);
+}
 
 class Sha256State {
  public:
@@ -122,7 +122,8 @@ std::string Hex(const uint8_t* bytes, size_t size) {
 }
 
 std::vector<uint8_t> FromHex(const std::string& text, const char* what) {
-  if (text.size() % 2 != 0) throw std::invalid_argument(std::string(what) + " has an odd number of digits");
+  if (text.size() % 2 != 0)
+    throw std::invalid_argument(std::string(what) + " has an odd number of digits");
   std::vector<uint8_t> bytes;
   for (size_t i = 0; i < text.size(); i += 2) {
     int value = 0;
@@ -185,8 +186,8 @@ bool PasswordHash::Matches(const std::string& password) const {
 }
 
 std::string PasswordHash::Text() const {
-  return "pbkdf2-sha256:" + std::to_string(iterations) + ":" + Hex(salt.data(), salt.size()) +
-         ":" + Hex(digest.data(), digest.size());
+  return "pbkdf2-sha256:" + std::to_string(iterations) + ":" + Hex(salt.data(), salt.size()) + ":" +
+         Hex(digest.data(), digest.size());
 }
 
 PasswordHash PasswordHash::Parse(const std::string& text) {
@@ -199,8 +200,8 @@ PasswordHash PasswordHash::Parse(const std::string& text) {
   if (c == std::string::npos || text.find(':', c + 1) != std::string::npos)
     throw std::invalid_argument("must be \"pbkdf2-sha256:ITERATIONS:SALT:DIGEST\"");
   const std::string count = text.substr(a, b - a);
-  if (count.empty() || count.size() > 7 || count.find_first_not_of("0123456789") != std::string::npos ||
-      std::stoul(count) == 0)
+  if (count.empty() || count.size() > 7 ||
+      count.find_first_not_of("0123456789") != std::string::npos || std::stoul(count) == 0)
     throw std::invalid_argument("the iteration count must be a number from 1 to 9999999");
   PasswordHash h;
   h.iterations = static_cast<uint32_t>(std::stoul(count));
@@ -208,7 +209,8 @@ PasswordHash PasswordHash::Parse(const std::string& text) {
   if (h.salt.empty() || h.salt.size() > 64)
     throw std::invalid_argument("the salt must have 1 to 64 bytes");
   const std::vector<uint8_t> digest = FromHex(text.substr(c + 1), "the digest");
-  if (digest.size() != h.digest.size()) throw std::invalid_argument("the digest must have 32 bytes");
+  if (digest.size() != h.digest.size())
+    throw std::invalid_argument("the digest must have 32 bytes");
   std::copy(digest.begin(), digest.end(), h.digest.begin());
   return h;
 }

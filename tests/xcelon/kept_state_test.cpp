@@ -174,7 +174,8 @@ TEST_F(KeptStateTest, WhatIsVolatileComesFromTheScenarioAgain) {
   EXPECT_EQ(next.passwordAttempts, 5u);
   ASSERT_EQ(next.faults.size(), 1u);
   EXPECT_EQ(next.faults[0].result, 5);
-  ASSERT_EQ(next.rules.at(0x27).changes.size(), 1u) << "a timed change comes again at every power-on";
+  ASSERT_EQ(next.rules.at(0x27).changes.size(), 1u)
+      << "a timed change comes again at every power-on";
   EXPECT_EQ(next.application.overrides.count(0x0400002B), 1u);
   EXPECT_EQ(next.application.activityMs, 700u);
   EXPECT_EQ(next.application.sessionState, kSessionConnected);
@@ -274,7 +275,8 @@ TEST_F(StateFileTest, AFolderThatIsNotThereIsNamed) {
     WriteStateFile(path, nlohmann::ordered_json::object());
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), path + ": cannot write the state file: No such file or directory");
+    EXPECT_EQ(std::string(e.what()),
+              path + ": cannot write the state file: No such file or directory");
   }
   EXPECT_TRUE(Files().empty());
 }

@@ -41,8 +41,9 @@ TEST(Pbkdf2Sha256, PublishedVectors) {
             "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a");
   // A key longer than the hash's block is hashed first.
   EXPECT_EQ(HexOf(Pbkdf2Sha256(std::string(65, 'k'), salt, 1)),
-            HexOf(Pbkdf2Sha256(std::string(reinterpret_cast<const char*>(Sha(std::string(65, 'k')).data()), 32),
-                               salt, 1)));
+            HexOf(Pbkdf2Sha256(
+                std::string(reinterpret_cast<const char*>(Sha(std::string(65, 'k')).data()), 32),
+                salt, 1)));
 }
 
 TEST(PasswordHash, MatchesOnlyItsPassword) {
@@ -96,15 +97,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{"P@ssw0rd", "must be \"pbkdf2-sha256:ITERATIONS:SALT:DIGEST\""},
         BadText{"pbkdf2-sha256:1000:0011", "must be \"pbkdf2-sha256:ITERATIONS:SALT:DIGEST\""},
         BadText{"pbkdf2-sha256:1000:00:11:22", "must be \"pbkdf2-sha256:ITERATIONS:SALT:DIGEST\""},
-        BadText{"pbkdf2-sha256:0:0011:aa", "the iteration count must be a number from 1 to 9999999"},
+        BadText{"pbkdf2-sha256:0:0011:aa",
+                "the iteration count must be a number from 1 to 9999999"},
         BadText{"pbkdf2-sha256:10000000:0011:aa",
                 "the iteration count must be a number from 1 to 9999999"},
-        BadText{"pbkdf2-sha256:x:0011:aa", "the iteration count must be a number from 1 to 9999999"},
+        BadText{"pbkdf2-sha256:x:0011:aa",
+                "the iteration count must be a number from 1 to 9999999"},
         BadText{"pbkdf2-sha256:1000::aa", "the salt must have 1 to 64 bytes"},
         BadText{"pbkdf2-sha256:1000:001:aa", "the salt has an odd number of digits"},
         BadText{"pbkdf2-sha256:1000:00zz:aa", "the salt is not hexadecimal"},
         BadText{"pbkdf2-sha256:1000:0011:aabb", "the digest must have 32 bytes"},
-        BadText{"pbkdf2-sha256:1000:0011:aabbccddeeff00112233445566778899aabbccddeeff0011223344556677889900",
+        BadText{"pbkdf2-sha256:1000:0011:"
+                "aabbccddeeff00112233445566778899aabbccddeeff0011223344556677889900",
                 "the digest must have 32 bytes"}));
 
 TEST(PasswordHash, SaltOfSixtyFourBytesIsTheLongest) {

@@ -131,8 +131,9 @@ int Run(const tool::SimOptions& o) {
                         DescribeBoot(result, *runner) + "; the platform resets: boot " +
                         std::to_string(boot + 1) + " follows");
     bootLines.push_back(line);
-    if (terminal) terminal->Notice("boot " + std::to_string(boot) + ": " + line +
-                                   ", the platform resets (Ctrl-C quits)");
+    if (terminal)
+      terminal->Notice("boot " + std::to_string(boot) + ": " + line +
+                       ", the platform resets (Ctrl-C quits)");
     if (kept)
       scenario = sim::xcelon::ParseScenario(
           kept->dump(), "the state kept by boot " + std::to_string(boot), starting);

@@ -149,7 +149,8 @@ void CheckSimOptions(SimOptions& o) {
   if (!o.statePath.empty()) {
     if (!o.mailbox) throw std::invalid_argument("--no-mailbox and --state exclude each other");
     if (o.statePath == "-")
-      throw std::invalid_argument("--state needs a file: it is read at the start and written at the end");
+      throw std::invalid_argument(
+          "--state needs a file: it is read at the start and written at the end");
     // Checked before the boot, as every output is: the state is written only
     // after the run.
     std::error_code error;
