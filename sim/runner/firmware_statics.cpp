@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "kelvar/entry/boot_state.h"
+#include "kelvar/state/boot_state.h"
 
 namespace sim {
 namespace {

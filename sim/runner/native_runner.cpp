@@ -2,8 +2,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "kelvar/entry/boot_state.h"
 #include "kelvar/port/host/machine.h"
+#include "kelvar/state/boot_state.h"
 #include "sim/board/errors.h"
 #include "sim/runner/firmware_statics.h"
 #include "sim/runner/image_runner.h"

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "kelvar/entry/boot_state.h"
+#include "kelvar/state/boot_state.h"
 
 namespace {
 
