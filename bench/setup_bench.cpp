@@ -75,7 +75,7 @@ Figures RunOnce() {
   options.scenarioPath = KELVAR_SOURCE_DIR "/tests/scenarios/cases/setup-ktr.json";
   sim::Board board;
   sim::BootFrameSetup frameSetup = options.frame;
-  tool::AttachPlatform(board, options, frameSetup, nullptr);
+  tool::AttachPlatform(board, options, tool::StartingScenario(options), frameSetup, nullptr, 1);
   tool::KeyScript script = tool::KeyScript::Parse(kScript, "setup bench");
   script.Attach(board);
   const uint32_t frame = sim::PlaceBootFrame(board, frameSetup);

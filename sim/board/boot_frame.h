@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "sim/board/board.h"
@@ -22,6 +23,9 @@ struct BootFrameSetup {
   uint8_t syncManageability = 1;
   uint8_t syncFeatureBits = 3;
   uint8_t syncRemote = 1;
+  // The whole block as the BIOS stored it back at an earlier boot; when
+  // given it stands in for the values above.
+  std::optional<std::vector<uint8_t>> syncBlock;
   uint32_t provisioningDataAddress = 0;
   // A provisioning block read from a USB key: placed at kProvisioningAddress
   // and named by the frame (offset 20) when not empty.
@@ -45,7 +49,25 @@ constexpr uint32_t kSyncDataAddress = 0x0009E200;
 constexpr uint32_t kProvisioningAddress = 0x0009E400;  // 1024 bytes
 constexpr uint32_t kProvisioningBlockBytes = 1024;
 
+constexpr uint32_t kSyncDataBytes = 26;
+
 // Writes the frame and its blocks; returns the address to pass (0 without frame).
 uint32_t PlaceBootFrame(Board& board, const BootFrameSetup& setup);
+
+// What the platform firmware keeps of a boot for the next one, read back
+// from memory after the far call: the sync data block (none without one)
+// and the provisioning block (empty without one).
+std::optional<std::vector<uint8_t>> SyncBlockAfterBoot(Board& board, const BootFrameSetup& setup);
+std::vector<uint8_t> ProvisioningBlockAfterBoot(Board& board, const BootFrameSetup& setup);
+
+// The frame the platform firmware prepares after a reset: the requests it
+// made for one boot only (the hot key it handled itself, the setup it asked
+// for, an unconfiguration, a remote connection) are not made again; the
+// blocks are those the last boot left. A provisioning block is named again
+// only while it is still pending: an applied block stays on the USB key
+// but is not handed over.
+BootFrameSetup FrameAfterReset(const BootFrameSetup& last,
+                               const std::optional<std::vector<uint8_t>>& syncBlock,
+                               const std::vector<uint8_t>& provisioningBlock);
 
 }  // namespace sim

@@ -23,6 +23,13 @@ class TimeLimitReached : public RunError {
                  " ms (--max-time) before the firmware returned") {}
 };
 
+// The platform was reset while the firmware ran (the coprocessor reset it):
+// the far call never returns, and the platform boots again.
+class PlatformReset : public RunError {
+ public:
+  explicit PlatformReset(const std::string& why) : RunError(why) {}
+};
+
 // The firmware halted the machine on purpose.
 class MachineHalted : public std::runtime_error {
  public:

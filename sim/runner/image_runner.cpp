@@ -114,6 +114,7 @@ class ImageRunner::Emulation {
     if (stopped_) {
       result.halted = halted_;
       result.timeLimit = timeLimit_;
+      result.platformReset = platformReset_;
       result.error = why_;
       return result;
     }
@@ -299,6 +300,9 @@ class ImageRunner::Emulation {
       call();
     } catch (const MachineHalted& e) {
       Stop(e.what(), true);
+    } catch (const PlatformReset& e) {
+      platformReset_ = true;
+      Stop(e.what());
     } catch (const TimeLimitReached& e) {
       timeLimit_ = true;
       Stop(e.what());
@@ -470,7 +474,7 @@ class ImageRunner::Emulation {
   uint32_t entryEsp_ = 0;
   MmioWindow lower_{}, upper_{};
   uint64_t blocks_ = 0, idleBlocks_ = 0;
-  bool stopped_ = false, halted_ = false, timeLimit_ = false;
+  bool stopped_ = false, halted_ = false, timeLimit_ = false, platformReset_ = false;
   std::string why_;
 };
 

@@ -1,6 +1,11 @@
+#include <optional>
+#include <stdexcept>
+#include <string>
+
 #include "kelvar/port/host/machine.h"
 #include "kelvar/state/boot_state.h"
 #include "sim/board/errors.h"
+#include "sim/runner/firmware_statics.h"
 #include "sim/runner/image_runner.h"
 #include "sim/runner/runner.h"
 #include "sim/runner/symbol_map.h"
@@ -14,8 +19,22 @@ namespace {
 // machine halted) unwinds out of the firmware as an exception.
 class NativeRunner : public Runner {
  public:
+  NativeRunner() {
+    // Taken before this process boots the firmware for the first time, while
+    // its statics still hold what the image stores; a failure matters only
+    // when a second boot needs them.
+    static const Captured captured = Capture();
+    captured_ = &captured;
+  }
+
   RunResult Boot(Board& board, uint32_t frameAddress) override {
     RunResult result;
+    // Every boot starts from the image's stored state, as after a reset.
+    if (captured_->statics)
+      captured_->statics->Restore();
+    else if (boots_ > 0)
+      throw std::runtime_error(captured_->error);
+    ++boots_;
     // Where the boot state stands in the real image, when the build made one:
     // the diagnostic screen prints the frame copy's image offset. A build
     // without the image places the boot state at offset 0, so the line reads
@@ -32,6 +51,9 @@ class NativeRunner : public Runner {
     } catch (const MachineHalted& e) {
       result.halted = true;
       result.error = e.what();
+    } catch (const PlatformReset& e) {
+      result.platformReset = true;
+      result.error = e.what();
     } catch (const TimeLimitReached& e) {
       result.timeLimit = true;
       result.error = e.what();
@@ -42,6 +64,23 @@ class NativeRunner : public Runner {
     return result;
   }
   std::string Name() const override { return "native"; }
+
+ private:
+  struct Captured {
+    std::optional<FirmwareStatics> statics;
+    std::string error;
+  };
+  static Captured Capture() {
+    Captured c;
+    try {
+      c.statics = FirmwareStatics::Capture();
+    } catch (const std::runtime_error& e) {
+      c.error = e.what();
+    }
+    return c;
+  }
+  const Captured* captured_ = nullptr;
+  uint32_t boots_ = 0;
 };
 
 }  // namespace

@@ -13,17 +13,20 @@
 namespace sim {
 
 struct RunResult {
-  bool completed = false;  // the far call returned
-  uint32_t status = 0;     // EAX: error state << 16 | continue state
-  bool halted = false;     // the firmware halted the machine
-  bool timeLimit = false;  // virtual time reached the run's cap
-  std::string error;       // why the run ended early
+  bool completed = false;      // the far call returned
+  uint32_t status = 0;         // EAX: error state << 16 | continue state
+  bool halted = false;         // the firmware halted the machine
+  bool timeLimit = false;      // virtual time reached the run's cap
+  bool platformReset = false;  // the platform was reset before the far call returned
+  std::string error;           // why the run ended early
 };
 
 class Runner {
  public:
   virtual ~Runner() = default;
-  // Makes the far call with the frame's flat address and returns what came back.
+  // Makes the far call with the frame's flat address and returns what came
+  // back. Every boot starts the firmware's static state as the image stores
+  // it, as a reset of the real machine does.
   virtual RunResult Boot(Board& board, uint32_t frameAddress) = 0;
   virtual std::string Name() const = 0;
 };

@@ -344,11 +344,23 @@ void RemoteConnection(const json& j, AppState& s) {
 
 void InventoryJson(const json& j, AppState& s) {
   const std::string w = "inventory";
-  Keys(j, w, {"fingerprints", "takeAtMost"});
+  Keys(j, w, {"fingerprints", "tables", "takeAtMost"});
   Get(j, "takeAtMost", w, s.takeAtMost);
+  if (j.contains("tables")) {
+    // The tables the application holds, as the host last sent them.
+    const json& t = j["tables"];
+    if (!t.is_object()) Fail(w + ".tables", "must map table types to bytes");
+    s.tables.clear();
+    for (auto it = t.begin(); it != t.end(); ++it) {
+      const std::string wt = w + ".tables." + it.key();
+      const uint32_t type = static_cast<uint32_t>(Number(json(it.key()), wt, 4));
+      s.tables[type] = Hex(it.value(), wt, 0xFFFF);
+    }
+  }
   if (j.contains("fingerprints")) {
     const json& f = j["fingerprints"];
     if (!f.is_object()) Fail(w + ".fingerprints", "must map table types to fingerprints");
+    s.fingerprints.clear();
     for (auto it = f.begin(); it != f.end(); ++it) {
       const std::string wf = w + ".fingerprints." + it.key();
       const uint32_t type = static_cast<uint32_t>(Number(json(it.key()), wf, 4));
@@ -360,7 +372,11 @@ void InventoryJson(const json& j, AppState& s) {
 }  // namespace
 
 ManagementApp ManagementApp::FromJson(const json& j) {
-  ManagementApp app;
+  return FromJson(j, AppState{});
+}
+
+ManagementApp ManagementApp::FromJson(const json& j, const AppState& base) {
+  ManagementApp app(base);
   AppState& s = app.s_;
   if (j.is_null()) return app;
   Keys(j, "",

@@ -26,9 +26,11 @@ class ManagementApp {
   ManagementApp();
   explicit ManagementApp(AppState state) : s_(std::move(state)) {}
 
-  // The "application" section of a scenario over the defaults; every field
-  // is optional. Throws std::runtime_error naming the field at fault.
+  // The "application" section of a scenario over `base` (the defaults unless
+  // given); every field is optional. Throws std::runtime_error naming the
+  // field at fault.
   static ManagementApp FromJson(const nlohmann::json& j);
+  static ManagementApp FromJson(const nlohmann::json& j, const AppState& base);
 
   // The reply to one host-interface request (header and payload) at virtual
   // time `now`; nothing for a request too short to carry a header.

@@ -42,8 +42,17 @@ void Xcelon::HandleKernel(const Bytes& m) {
   Bytes reply = KernelReply(m);
   Reply(MessageKind::kKernel, m, 7, 0, reply);
   if (m[0] == 0x00 && m[1] == 0x0B && reply[3] == 0) {
-    // The reset follows its reply; the host gives it a second.
-    Later(board_.clock.Now() + Ms(s_.replyDelayMs) + 10 * kMilli, [this] { ResetCoprocessor(); });
+    // The reset follows its reply; the host gives it a second. A global reset
+    // (type 3) takes the platform with it when the board lets it.
+    const bool global = m.size() >= 6 && m[4] == 3;
+    Later(board_.clock.Now() + Ms(s_.replyDelayMs) + 10 * kMilli, [this, global] {
+      if (global && onPlatformReset_) {
+        Event("global reset: the coprocessor resets the platform");
+        onPlatformReset_();
+        return;
+      }
+      ResetCoprocessor();
+    });
   }
 }
 
@@ -79,6 +88,7 @@ Bytes Xcelon::KernelReply(const Bytes& m) {
         Later(board_.clock.Now() + Ms(s_.unconfigureMs), [this] {
           unconfigureState_ = s_.unconfigureFinalState;
           Event("unconfiguration finished: state " + std::to_string(unconfigureState_));
+          if (unconfigureState_ == 2 || unconfigureState_ == 3) ReturnToFactory();
         });
       }
       return r;
@@ -130,7 +140,10 @@ Bytes Xcelon::KernelReply(const Bytes& m) {
         Put(r, 8, 1, 4);
         return fail();
       }
-      if (Field(m, 11, 12) == password_) {
+      std::string typed = Field(m, 11, 12);
+      const bool matches = password_.Matches(typed);
+      Wipe(typed);
+      if (matches) {
         attemptsLeft_ = s_.passwordAttempts;
         return r;
       }
@@ -138,9 +151,12 @@ Bytes Xcelon::KernelReply(const Bytes& m) {
       return fail();
     }
     case 0x0201: {
-      const std::string current = Field(m, 10, 11), next = Field(m, 43, 44);
-      if (current != password_ || next.empty()) return fail();
-      password_ = next;
+      std::string current = Field(m, 10, 11), next = Field(m, 43, 44);
+      const bool accepted = password_.Matches(current) && !next.empty();
+      if (accepted) password_ = PasswordHash::Of(next, password_.NextSalt());
+      Wipe(current);
+      Wipe(next);
+      if (!accepted) return fail();
       Event("password changed");
       return r;
     }
@@ -175,6 +191,18 @@ Bytes Xcelon::KernelReply(const Bytes& m) {
     default:
       return fail();
   }
+}
+
+void Xcelon::ReturnToFactory() {
+  // The kernel's copies of the inventory fingerprints go with the
+  // application's tables.
+  for (uint32_t id = 0x30001; id <= 0x30004; ++id) {
+    auto it = rules_.find(id);
+    if (it == rules_.end()) continue;
+    for (size_t b = 4; b < 8 && b < it->second.data.size(); ++b)
+      it->second.data[b] = 0;
+  }
+  if (onUnconfigured_) onUnconfigured_();
 }
 
 void Xcelon::RequestManageability() {

@@ -216,12 +216,16 @@ Scenario DefaultScenario() {
 }
 
 Scenario ParseScenario(const std::string& text, const std::string& source) {
+  return ParseScenario(text, source, DefaultScenario());
+}
+
+Scenario ParseScenario(const std::string& text, const std::string& source, const Scenario& base) {
   Reader r(source);
   const json j = ParseJsonDocument(text, source);
-  Scenario s = DefaultScenario();
+  Scenario s = base;
   r.Keys(j, "scenario",
          {"name", "description", "pci", "status", "mailbox", "bus", "kernel", "faults",
-          "application"});
+          "application", "bios"});
   r.GetText(j, "name", "scenario", s.name);
   r.GetText(j, "description", "scenario", s.description);
 
@@ -343,9 +347,24 @@ Scenario ParseScenario(const std::string& text, const std::string& source) {
     }
     if (p.contains("password")) {
       const json& pw = p["password"];
-      r.Keys(pw, "kernel.password", {"current", "attempts"});
-      r.GetText(pw, "current", "kernel.password", s.password);
-      if (s.password.size() > 32) r.Fail("kernel.password.current", "at most 32 characters");
+      r.Keys(pw, "kernel.password", {"current", "hash", "attempts"});
+      if (pw.contains("current") && pw.contains("hash"))
+        r.Fail("kernel.password", "holds either current or hash, not both");
+      if (pw.contains("current")) {
+        r.GetText(pw, "current", "kernel.password", s.password);
+        if (s.password.size() > 32) r.Fail("kernel.password.current", "at most 32 characters");
+        s.passwordHash.reset();
+      }
+      if (pw.contains("hash")) {
+        std::string text;
+        r.GetText(pw, "hash", "kernel.password", text);
+        try {
+          s.passwordHash = PasswordHash::Parse(text);
+        } catch (const std::invalid_argument& e) {
+          r.Fail("kernel.password.hash", e.what());
+        }
+        Wipe(s.password);
+      }
       r.Get(pw, "attempts", "kernel.password", s.passwordAttempts);
     }
     r.Get(p, "manageabilityEnableMs", "kernel", s.manageabilityEnableMs);
@@ -376,9 +395,21 @@ Scenario ParseScenario(const std::string& text, const std::string& source) {
   }
   if (j.contains("application")) {
     try {
-      s.application = ManagementApp::FromJson(j["application"]).State();
+      s.application = ManagementApp::FromJson(j["application"], s.application).State();
     } catch (const std::runtime_error& e) {
       throw std::runtime_error(source + ": " + e.what());
+    }
+  }
+  if (j.contains("bios")) {
+    const json& b = j["bios"];
+    r.Keys(b, "bios", {"syncData"});
+    if (b.contains("syncData")) {
+      if (b["syncData"].is_null()) {
+        s.biosSyncData.reset();
+      } else {
+        s.biosSyncData = r.HexBytes(b["syncData"], "bios.syncData");
+        if (s.biosSyncData->size() != 26) r.Fail("bios.syncData", "a sync data block has 26 bytes");
+      }
     }
   }
   if (j.contains("faults")) {
@@ -390,11 +421,15 @@ Scenario ParseScenario(const std::string& text, const std::string& source) {
 }
 
 Scenario LoadScenario(const std::string& path) {
+  return LoadScenario(path, DefaultScenario());
+}
+
+Scenario LoadScenario(const std::string& path, const Scenario& base) {
   std::ifstream f(path, std::ios::binary);
   if (!f) throw std::runtime_error("cannot read scenario " + path);
   std::stringstream ss;
   ss << f.rdbuf();
-  return ParseScenario(ss.str(), path);
+  return ParseScenario(ss.str(), path, base);
 }
 
 }  // namespace sim::xcelon

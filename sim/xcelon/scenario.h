@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sim/xcelon/app_state.h"
+#include "sim/xcelon/password_hash.h"
 
 namespace sim::xcelon {
 
@@ -118,19 +119,26 @@ struct Scenario {
   uint32_t unconfigureMs = 3000;
   uint8_t unconfigureFinalState = 3;
   std::string password = "P@ssw0rd";
+  std::optional<PasswordHash> passwordHash;  // as the coprocessor keeps it; wins over the text
   uint32_t passwordAttempts = 3;
   uint32_t manageabilityEnableMs = 2000;
   std::vector<PowerPackage> powerPackages;
   uint32_t activePowerPackage = 0;
 
   std::vector<FaultSpec> faults;
+
+  // What the BIOS keeps for the extension: the 26-byte sync data block as it
+  // stored it back at the last boot (none: the BIOS's own defaults).
+  std::optional<Bytes> biosSyncData;
 };
 
 // The healthy board.
 Scenario DefaultScenario();
-// Parses a scenario over the defaults; throws std::runtime_error naming the
-// source and the field at fault.
+// Parses a scenario over `base` (the defaults unless given); throws
+// std::runtime_error naming the source and the field at fault.
 Scenario ParseScenario(const std::string& json, const std::string& source);
+Scenario ParseScenario(const std::string& json, const std::string& source, const Scenario& base);
 Scenario LoadScenario(const std::string& path);
+Scenario LoadScenario(const std::string& path, const Scenario& base);
 
 }  // namespace sim::xcelon

@@ -74,6 +74,12 @@ Xcelon::Xcelon(Board& board, const Scenario& scenario)
 
   rules_ = s_.rules;
   unconfigureState_ = s_.unconfigureState;
+  // The coprocessor keeps only the password's hash; the text of a scenario
+  // is hashed with the factory salt and dropped.
+  password_ = s_.passwordHash ? *s_.passwordHash : PasswordHash::Of(s_.password, FactorySalt());
+  Wipe(s_.password);
+  s_.passwordHash.reset();
+  startUnconfigureState_ = s_.unconfigureState;
   // An unconfiguration already under way at power-on finishes as a requested
   // one does: runningMs later, in the final state.
   if (unconfigureState_ == 1)
@@ -81,7 +87,6 @@ Xcelon::Xcelon(Board& board, const Scenario& scenario)
       unconfigureState_ = s_.unconfigureFinalState;
       Event("unconfiguration finished: state " + std::to_string(unconfigureState_));
     });
-  password_ = s_.password;
   attemptsLeft_ = s_.passwordAttempts;
   activePackage_ = s_.activePowerPackage;
   faultMatches_.assign(s_.faults.size(), 0);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "sim/board/board.h"
+#include "sim/xcelon/password_hash.h"
 #include "sim/xcelon/scenario.h"
 #include "sim/xcelon/wire_trace.h"
 
@@ -42,6 +43,16 @@ class Xcelon : public PciFunction, public std::enable_shared_from_this<Xcelon> {
 
   void SetTrace(WireTrace* trace) { trace_ = trace; }
 
+  // Called when the kernel takes a global reset request (ResetRequest of
+  // type 3): the coprocessor resets the whole platform. The handler may throw
+  // to end the boot (sim::PlatformReset). Without one only the coprocessor
+  // resets, as on a bench with nothing behind it.
+  void OnPlatformReset(std::function<void()> handler) { onPlatformReset_ = std::move(handler); }
+  // Called when an unconfiguration has finished well: the manageability
+  // application returns to its factory settings (the kernel's fingerprint
+  // copies are cleared here).
+  void OnUnconfigured(std::function<void()> handler) { onUnconfigured_ = std::move(handler); }
+
   // The management application behind a connected client: returns the reply
   // to a request, or nothing. Until one is set, requests go unanswered.
   using ClientHandler = std::function<std::optional<Bytes>(uint8_t address, const Bytes& request)>;
@@ -62,7 +73,12 @@ class Xcelon : public PciFunction, public std::enable_shared_from_this<Xcelon> {
   const Scenario& GetScenario() const { return s_; }
   const RuleSpec* Rule(uint32_t id) const;
   uint8_t UnconfigureState() const { return unconfigureState_; }
-  const std::string& Password() const { return password_; }
+  // The unconfiguration state this power-on started with.
+  uint8_t StartUnconfigureState() const { return startUnconfigureState_; }
+  const PasswordHash& StoredPassword() const { return password_; }
+  bool PasswordIs(const std::string& text) const { return password_.Matches(text); }
+  const std::map<uint32_t, RuleSpec>& Rules() const { return rules_; }
+  uint32_t ActivePowerPackage() const { return activePackage_; }
   bool Connected(uint8_t address) const { return connected_.count(address) != 0; }
   uint32_t HostCredits(uint8_t address) const;
 
@@ -127,6 +143,7 @@ class Xcelon : public PciFunction, public std::enable_shared_from_this<Xcelon> {
   void HandleKernel(const Bytes& m);
   Bytes KernelReply(const Bytes& m);
   void RequestManageability();
+  void ReturnToFactory();
   // Rule 0x21 was written: features switch on and off (feature_mask.cpp).
   void FeatureMaskWritten();
   void RemapRegisters();
@@ -161,7 +178,10 @@ class Xcelon : public PciFunction, public std::enable_shared_from_this<Xcelon> {
   // Kernel.
   std::map<uint32_t, RuleSpec> rules_;
   uint8_t unconfigureState_ = 0;
-  std::string password_;
+  uint8_t startUnconfigureState_ = 0;
+  PasswordHash password_;
+  std::function<void()> onPlatformReset_;
+  std::function<void()> onUnconfigured_;
   uint32_t attemptsLeft_ = 0;
   uint32_t activePackage_ = 0;
   std::vector<uint32_t> faultMatches_;

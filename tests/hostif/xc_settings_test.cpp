@@ -156,7 +156,7 @@ TEST_F(XcSettingsTest, PasswordsAreKeptOnlyWhenAccepted) {
 
   const PasswordRecord next = Password("N3w-pass");
   EXPECT_NE(SetPassword(&next), 0u) << "sent with the kept current password";
-  EXPECT_EQ(xc->Password(), "N3w-pass");
+  EXPECT_TRUE(xc->PasswordIs("N3w-pass"));
   EXPECT_EQ(std::memcmp(&keptPasswords[1], &next, sizeof next), 0);
 
   EXPECT_EQ(VerifyPassword(&wrong), kPasswordWrong);

@@ -337,7 +337,7 @@ TEST_F(KernelTest, PasswordChangeNeedsTheCurrentOne) {
   kelvar::PasswordRecord current{8, "P@ssw0rd"}, wrong{3, "abc"}, next{6, "N3w!pw"};
   EXPECT_FALSE(kelvar::SetPasswordMessage(&wrong, &next));
   ASSERT_TRUE(kelvar::SetPasswordMessage(&current, &next));
-  EXPECT_EQ(xc->Password(), "N3w!pw");
+  EXPECT_TRUE(xc->PasswordIs("N3w!pw"));
   EXPECT_TRUE(kelvar::VerifyPasswordMessage(&next));
 }
 

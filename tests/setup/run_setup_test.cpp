@@ -94,7 +94,7 @@ TEST_F(RunSetupTest, ForcedChangeAsksUntilANewPasswordIsTaken) {
   RunSetup(frame);
   EXPECT_TRUE(AllKeysUsed());
   EXPECT_TRUE(Saw("Password Mismatch - Abort Change"));
-  EXPECT_EQ(xc->Password(), "first");
+  EXPECT_TRUE(xc->PasswordIs("first"));
   // Nothing of the passwords stays behind in the buffers the setup used.
   EXPECT_EQ(gPasswordText.length, 0u);
   EXPECT_EQ(gPasswordText.text[0], '\0');

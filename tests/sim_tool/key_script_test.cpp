@@ -37,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
     BadLines, ScriptErrorTest,
     ::testing::Values(
         BadScript{"expect \"a\"\n\npress ENTER\n",
-                  "boot.keys:3: unknown command 'press' (expect, key, type or wait)"},
+                  "boot.keys:3: unknown command 'press' (expect, key, type, wait or reset)"},
+        BadScript{"reset now\n", "boot.keys:1: unexpected 'now' after reset"},
         BadScript{"# comment\n   \n\r\n\t# indented comment\nkey CTRL-Q\n",
                   "boot.keys:5: unknown key name 'CTRL-Q'"},
         BadScript{"key\n",
@@ -315,6 +316,62 @@ TEST_F(KeyScriptRun, EndlessPollingAfterTheScriptEndedFails) {
             "the firmware keeps polling for a key but the key script has ended (after t.keys:1)");
   EXPECT_GE(Now(), 60 * sim::kSecond);
   EXPECT_LE(Now(), 61 * sim::kSecond);
+}
+
+// --- Across a platform reset ---------------------------------------------------
+
+TEST_F(KeyScriptRun, StepsAfterAResetActOnTheNextBoot) {
+  // The first boot shows the prompt the second will show again: the expect
+  // after the reset must wait for the second boot's screen, and its key must
+  // reach the second boot's keyboard.
+  Start("expect \"Press <CTRL-P>\"\nkey ESC\nreset\nexpect \"Press <CTRL-P>\"\nkey CTRL-P\n");
+  fw_.Print("Press <CTRL-P> to enter Setup");
+  EXPECT_EQ(fw_.ReadKey(), 0x011B);
+  for (int i = 0; i < 500; ++i) {
+    ASSERT_EQ(fw_.PollKey(), 0) << "a key of the next boot came on this one, at " << i << " ms";
+    fw_.DelayMs(1);
+  }
+  script_.Detach();
+
+  sim::Board next;
+  FakeFirmware fw2(next);
+  script_.Attach(next);
+  EXPECT_FALSE(script_.Finished());
+  fw2.DelayMs(300);
+  EXPECT_EQ(fw2.PollKey(), 0) << "the expect matched before the screen showed the text";
+  fw2.Print("Press <CTRL-P> to enter Setup");
+  EXPECT_EQ(fw2.ReadKey(), 0x1910);
+  EXPECT_TRUE(script_.Finished());
+  EXPECT_NO_THROW(script_.CheckFinished());
+  script_.Detach();
+}
+
+TEST_F(KeyScriptRun, AWaitUnderWayEndsWithTheBoot) {
+  Start("key a\nwait 5000\nkey b\n");
+  EXPECT_EQ(fw_.ReadKey(), 0x1E61);
+  fw_.DelayMs(100);
+  script_.Detach();
+  sim::Board next;
+  FakeFirmware fw2(next);
+  script_.Attach(next);
+  EXPECT_EQ(fw2.ReadKey(), 0x3062);
+  EXPECT_EQ(next.clock.Now(), 0u) << "the wait went on into the next boot";
+  script_.Detach();
+}
+
+TEST_F(KeyScriptRun, AResetThatNeverComesTimesOut) {
+  Start("reset\nkey ENTER\n");
+  EXPECT_EQ(RunErrorOf([&] { fw_.ReadKey(); }),
+            "t.keys:1: the platform did not reset within 60 s of virtual time");
+  EXPECT_GE(Now(), 60 * sim::kSecond);
+  EXPECT_LE(Now(), 61 * sim::kSecond);
+}
+
+TEST_F(KeyScriptRun, CheckFinishedReportsAResetLeftOver) {
+  Start("key ENTER\nreset\n");
+  EXPECT_EQ(fw_.ReadKey(), 0x1C0D);
+  EXPECT_EQ(RunErrorOf([&] { script_.CheckFinished(); }),
+            "t.keys:2: the platform never reset (the run made no further boot)");
 }
 
 TEST_F(KeyScriptRun, CheckFinishedReportsAnExpectLeftOver) {

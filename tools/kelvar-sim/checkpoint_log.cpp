@@ -8,12 +8,15 @@
 
 namespace tool {
 
-void CheckpointLog::Attach(sim::Board& board, const std::shared_ptr<sim::Uart16550>& statusUart) {
+void CheckpointLog::Attach(sim::Board& board, const std::shared_ptr<sim::Uart16550>& statusUart,
+                           uint32_t boot) {
   board_ = &board;
+  boot_ = boot;
+  line_.clear();
   auto previous = board.postCodes->onCode;
   board.postCodes->onCode = [this, previous](const sim::PostCode& c) {
     if (previous) previous(c);
-    if (c.word && c.port == 0x80) entries_.push_back({c.time, c.value});
+    if (c.word && c.port == 0x80) entries_.push_back({c.time, c.value, boot_});
   };
   if (statusUart) {
     auto previousByte = statusUart->onByte;
@@ -46,13 +49,17 @@ void CheckpointLog::SerialByte(uint8_t byte) {
       return;
     code = code << 4 | static_cast<uint32_t>(digit);
   }
-  entries_.push_back({board_->clock.Now(), static_cast<uint16_t>(code)});
+  entries_.push_back({board_->clock.Now(), static_cast<uint16_t>(code), boot_});
 }
 
 std::string CheckpointLog::Text() const {
   std::string out;
   char line[128];
+  const bool boots = boot_ > 1;
+  uint32_t boot = 0;
   for (const CheckpointEntry& e : entries_) {
+    if (boots && e.boot != boot) out += "# boot " + std::to_string(e.boot) + "\n";
+    boot = e.boot;
     const std::string name = sim::CheckpointName(e.code);
     std::snprintf(line, sizeof line, "%11.6f  0x%04X  %s\n", static_cast<double>(e.time) / 1e9,
                   e.code, name.c_str());

@@ -144,8 +144,11 @@ KeyScript::Step ParseLine(std::string_view line, const std::string& where) {
     }
     p.End("the number of milliseconds");
     step.ms = static_cast<uint32_t>(ms);
+  } else if (command == "reset") {
+    step.kind = KeyScript::Step::kReset;
+    p.End("reset");
   } else {
-    p.Fail("unknown command '" + std::string(command) + "' (expect, key, type or wait)");
+    p.Fail("unknown command '" + std::string(command) + "' (expect, key, type, wait or reset)");
   }
   return step;
 }
@@ -187,8 +190,21 @@ KeyScript::~KeyScript() {
   }
 }
 
+void KeyScript::Detach() {
+  if (board_ == nullptr) return;
+  if (stepTimer_) board_->clock.Cancel(stepTimer_);
+  if (timeoutTimer_) board_->clock.Cancel(timeoutTimer_);
+  if (board_->keyboard.Source() == this) board_->keyboard.SetSource(nullptr);
+  stepTimer_ = timeoutTimer_ = 0;
+  waiting_ = false;
+  notFoundAt_.reset();
+  exhaustedSince_.reset();
+  board_ = nullptr;
+}
+
 void KeyScript::Attach(sim::Board& board) {
   board_ = &board;
+  ++boot_;
   self_ = std::make_shared<KeyScript*>(this);
   board.keyboard.SetSource(this);
   // Keep whatever else follows the screen (a transcript, a viewer).
@@ -249,6 +265,29 @@ void KeyScript::Advance() {
         waiting_ = true;
         stepTimer_ = board_->clock.After(step.ms * sim::kMilli, resume);
         return;
+      case Step::kReset: {
+        if (!resetAwaitedIn_) resetAwaitedIn_ = boot_;
+        if (boot_ > *resetAwaitedIn_) {
+          // This is the next boot: the steps after it act on it.
+          resetAwaitedIn_.reset();
+          if (timeoutTimer_) board_->clock.Cancel(timeoutTimer_);
+          timeoutTimer_ = 0;
+          ++next_;
+          break;
+        }
+        if (timeoutTimer_ == 0) {
+          const std::string message = name_ + ":" + std::to_string(step.line) +
+                                      ": the platform did not reset within " +
+                                      Seconds(expectTimeout_) + " s of virtual time";
+          timeoutTimer_ = board_->clock.After(expectTimeout_, [self, message] {
+            auto script = self.lock();
+            if (!script || !*script) return;
+            (*script)->timeoutTimer_ = 0;
+            throw sim::RunError(message);
+          });
+        }
+        return;
+      }
       case Step::kExpect: {
         const auto look = std::make_pair(next_, board_->video.Generation());
         const bool found = notFoundAt_ != look && ScreenContains(step.text);
@@ -320,6 +359,9 @@ void KeyScript::WaitForKey(sim::Keyboard& keyboard) {
 
 void KeyScript::CheckFinished() {
   for (size_t i = next_; i < steps_.size(); ++i) {
+    if (steps_[i].kind == Step::kReset)
+      throw sim::RunError(name_ + ":" + std::to_string(steps_[i].line) +
+                          ": the platform never reset (the run made no further boot)");
     if (steps_[i].kind == Step::kExpect)
       throw sim::RunError(name_ + ":" + std::to_string(steps_[i].line) + ": expected text \"" +
                           Escaped(steps_[i].text) + "\" never appeared");

@@ -4,6 +4,8 @@
 //   key NAME        one key by name (ESC, ENTER, CTRL-P, F1, a, 7, ...) or a raw key word (0x1C0D)
 //   type "text"     the keys of the text
 //   wait MS         let MS milliseconds of virtual time pass
+//   reset           wait until the platform has reset: the steps after it act
+//                   on the next boot (virtual time-out)
 //
 // The script is a KeySource of the simulated keyboard; it advances whenever the
 // firmware uses the keyboard, whenever the screen changes and when its own
@@ -38,7 +40,7 @@ std::optional<uint16_t> KeyForChar(char c);
 class KeyScript : public sim::KeySource {
  public:
   struct Step {
-    enum Kind { kExpect, kKeys, kWait } kind;
+    enum Kind { kExpect, kKeys, kWait, kReset } kind;
     std::string text;            // expect: the text; key, type: as written
     std::vector<uint16_t> keys;  // key, type
     uint32_t ms = 0;             // wait
@@ -56,6 +58,12 @@ class KeyScript : public sim::KeySource {
   // Becomes the keyboard's key source and follows the board's screen and clock.
   // The script must not be moved after this.
   void Attach(sim::Board& board);
+  // Lets go of the board before it goes (a platform reset): its timers are
+  // cancelled, and a wait or reaction time under way ends with the boot. The
+  // script goes on at its next step on the board it is attached to next; a
+  // pending expect then waits for the new boot's screens, with its time-out
+  // counted again, and a pending reset step is met.
+  void Detach();
 
   void Poll(sim::Keyboard& keyboard) override;
   void WaitForKey(sim::Keyboard& keyboard) override;  // throws sim::RunError when exhausted
@@ -82,6 +90,9 @@ class KeyScript : public sim::KeySource {
   std::vector<Step> steps_;
   size_t next_ = 0;
   sim::Board* board_ = nullptr;
+  uint32_t boot_ = 0;  // boards attached so far: the boot the script is on
+  // The boot a pending reset step started waiting in.
+  std::optional<uint32_t> resetAwaitedIn_;
   sim::Nanos expectTimeout_ = 60 * sim::kSecond;
   bool waiting_ = false;    // a timer (wait or reaction time) holds the script
   uint64_t stepTimer_ = 0;  // the wait or reaction-time timer

@@ -3,7 +3,9 @@
 #include <stdexcept>
 
 #include "sim/board/board_file.h"
+#include "sim/board/errors.h"
 #include "sim/xcelon/app_management.h"
+#include "sim/xcelon/kept_state.h"
 #include "sim/xcelon/scenario.h"
 #include "sim/xcelon/wire_trace.h"
 #include "sim/xcelon/xcelon.h"
@@ -18,8 +20,9 @@ std::unique_ptr<sim::xcelon::WireTrace> gTrace;
 
 }  // namespace
 
-void AttachPlatform(sim::Board& board, const SimOptions& o, sim::BootFrameSetup& frame,
-                    std::ostream* trace) {
+AttachedPlatform AttachPlatform(sim::Board& board, const SimOptions& o,
+                                const sim::xcelon::Scenario& scenario, sim::BootFrameSetup& frame,
+                                std::ostream* trace, uint32_t boot) {
   const sim::BoardDescription description =
       o.boardPath.empty() ? sim::DefaultBoardDescription() : sim::LoadBoardFile(o.boardPath);
   const sim::InventoryPlacement placed = sim::PlaceBoard(board, description);
@@ -28,14 +31,15 @@ void AttachPlatform(sim::Board& board, const SimOptions& o, sim::BootFrameSetup&
   frame.fruListAddress = placed.fruList;
   frame.mediaListAddress = placed.mediaList;
   frame.inventoryPresence = placed.presence;
-  frame.remoteRequested = description.remoteRequested;
+  // A remote connection the board file asks for is a request of the first
+  // boot only (the frame after a reset drops it).
+  if (boot == 1) frame.remoteRequested = description.remoteRequested;
   frame.remoteArgument = description.remoteArgument;
+  if (scenario.biosSyncData) frame.syncBlock = *scenario.biosSyncData;
   if (o.maxTimeMs != 0) board.clock.SetLimit(o.maxTimeMs * sim::kMilli);
 
-  if (!o.mailbox) return;  // nothing answers: the function reads all ones
-  const sim::xcelon::Scenario scenario = o.scenarioPath.empty()
-                                             ? sim::xcelon::DefaultScenario()
-                                             : sim::xcelon::LoadScenario(o.scenarioPath);
+  AttachedPlatform attached;
+  if (!o.mailbox) return attached;  // nothing answers: the function reads all ones
   auto xcelon = sim::xcelon::Xcelon::Install(board, o.frame.mailboxDevice, scenario);
   // The manageability application answers the host-interface client; the
   // handler keeps it alive as long as the coprocessor.
@@ -46,17 +50,36 @@ void AttachPlatform(sim::Board& board, const SimOptions& o, sim::BootFrameSetup&
       if (auto x = weak.lock()) x->ResetCoprocessor();
     });
   });
+  xcelon->OnUnconfigured([weak = std::weak_ptr<sim::xcelon::ManagementApp>(app)] {
+    if (auto a = weak.lock()) sim::xcelon::ReturnToFactorySettings(a->State());
+  });
+  // A global reset of the coprocessor takes the platform down: the far call
+  // never returns and the board boots again.
+  xcelon->OnPlatformReset([] {
+    throw sim::PlatformReset("the coprocessor reset the platform (a global reset request)");
+  });
   xcelon->SetClientHandler(sim::xcelon::ManagementApp::SharedHandler(app, board.clock));
-  if (trace == nullptr) return;
-  gTrace = std::make_unique<sim::xcelon::WireTrace>(*trace, o.traceSecrets);
-  *trace << "# Corvex mailbox trace, scenario \"" << scenario.name << "\"";
-  if (!scenario.description.empty()) *trace << ": " << scenario.description;
-  *trace << "\n#     time    direction kind      message\n";
+  attached.xcelon = xcelon;
+  attached.app = app;
+  if (trace == nullptr) return attached;
+  if (!gTrace) {
+    gTrace = std::make_unique<sim::xcelon::WireTrace>(*trace, o.traceSecrets);
+    *trace << "# Corvex mailbox trace, scenario \"" << scenario.name << "\"";
+    if (!scenario.description.empty()) *trace << ": " << scenario.description;
+    *trace << "\n#     time    direction kind      message\n";
+  }
+  if (boot == 1)
+    *trace << "# boot 1\n";
+  else
+    *trace << "# boot " << boot
+           << ": the platform was reset; the coprocessor starts again from what it keeps, "
+              "virtual time from 0\n";
   xcelon->SetTrace(gTrace.get());
   // The assistance service says in the trace why it refuses a request.
   app->State().onRefusal = [&board](const std::string& why) {
     gTrace->Event(board.clock.Now(), why);
   };
+  return attached;
 }
 
 }  // namespace tool

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -50,9 +51,9 @@ CLI::Validator BootOptionList() {
 
 void AddSimOptions(CLI::App& app, SimOptions& o) {
   app.footer(
-      "FILE '-' is standard output. Exit status: 0 the boot completed (whatever its status), "
-      "2 a bad option, key script or output file, 3 the run ended early, 4 the firmware "
-      "halted the machine, 5 virtual time reached --max-time.");
+      "FILE '-' is standard output. Exit status, of the last boot: 0 the boot completed "
+      "(whatever its status), 2 a bad option, key script, output or state file, 3 the run "
+      "ended early, 4 the firmware halted the machine, 5 virtual time reached --max-time.");
   app.add_option("--options", o.frame.bootOptions,
                  "BootOptions word of the frame: names (firmware-request, enter-setup, "
                  "offer-choice, quiet, pass-through, unconfigure-no-prompt, oem-debug, "
@@ -99,6 +100,16 @@ void AddSimOptions(CLI::App& app, SimOptions& o) {
                  "(make one with ./kelvar provision)");
   app.add_option("--provisioning-out", o.provisioningOutPath,
                  "after the run, write the provisioning block as the firmware left it to FILE");
+  app.add_option("--state", o.statePath,
+                 "what the board keeps across power cycles (the coprocessor's settings, the sync "
+                 "data): started from when FILE exists, written back at the end (a scenario; see "
+                 "docs/scenarios.md)")
+      ->type_name("FILE");
+  app.add_option("--boots", o.boots,
+                 "boots the run may make: a boot that resets the platform boots again until N "
+                 "have run (default 1 in a batch run; an interactive run boots until you quit)")
+      ->type_name("N")
+      ->check(CLI::Range(1u, 1000000u));
   app.add_option("--runner", o.runner,
                  "native (firmware compiled into this program) or image (the real "
                  "kelvar_main.bin under the CPU emulator)")
@@ -140,13 +151,39 @@ void CheckSimOptions(SimOptions& o) {
       throw std::invalid_argument(e.what());
     }
   }
-  if (!o.scenarioPath.empty()) {
-    try {
-      sim::xcelon::LoadScenario(o.scenarioPath);  // reported now, before the boot
-    } catch (const std::runtime_error& e) {
-      throw std::invalid_argument(e.what());
-    }
+  if (!o.statePath.empty()) {
+    if (!o.mailbox) throw std::invalid_argument("--no-mailbox and --state exclude each other");
+    if (o.statePath == "-")
+      throw std::invalid_argument(
+          "--state needs a file: it is read at the start and written at the end");
+    // Checked before the boot, as every output is: the state is written only
+    // after the run.
+    std::error_code error;
+    const std::filesystem::path path(o.statePath);
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    if (!std::filesystem::is_directory(folder, error))
+      throw std::invalid_argument("--state: " + o.statePath + ": no folder " + folder.string());
+    if (std::filesystem::is_directory(path, error))
+      throw std::invalid_argument("--state: " + o.statePath + " is a folder");
   }
+  try {
+    StartingScenario(o);  // the scenario and the state file reported now, before the boot
+  } catch (const std::runtime_error& e) {
+    throw std::invalid_argument(e.what());
+  }
+}
+
+sim::xcelon::Scenario StartingScenario(const SimOptions& o) {
+  sim::xcelon::Scenario scenario = o.scenarioPath.empty()
+                                       ? sim::xcelon::DefaultScenario()
+                                       : sim::xcelon::LoadScenario(o.scenarioPath);
+  if (o.statePath.empty()) return scenario;
+  std::error_code error;
+  if (!std::filesystem::exists(o.statePath, error)) {
+    if (error) throw std::runtime_error(o.statePath + ": " + error.message());
+    return scenario;  // a new board: the file is written at the end
+  }
+  return sim::xcelon::LoadScenario(o.statePath, scenario);
 }
 
 SimOutputs OpenSimOutputs(const SimOptions& o) {

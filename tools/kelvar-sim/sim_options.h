@@ -4,11 +4,15 @@
 
 #include <CLI/CLI.hpp>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "sim/board/board.h"
 #include "sim/board/boot_frame.h"
 #include "sim/runner/runner.h"
+#include "sim/xcelon/app_management.h"
+#include "sim/xcelon/scenario.h"
+#include "sim/xcelon/xcelon.h"
 #include "tools/cli/output_file.h"
 
 namespace tool {
@@ -32,6 +36,13 @@ struct SimOptions {
   std::string pngPath;
   std::string provisioningPath;     // a 1024-byte provisioning block for the frame
   std::string provisioningOutPath;  // the block as the firmware left it, after the run
+  // What the board keeps across power cycles (kept_state.h): read at the
+  // start when the file exists, written back at the end. "" = nothing kept.
+  std::string statePath;
+  // Boots a run may make: a boot that resets the platform boots again until
+  // this many have run. 0 = not given: one in a batch run, no bound in an
+  // interactive one (it boots until the user quits).
+  uint32_t boots = 0;
 };
 
 // The run's records, opened before the boot. A new output is a path in
@@ -50,13 +61,27 @@ void CheckSimOptions(SimOptions& options);
 // Opens every output the options name; throws std::runtime_error naming the
 // output, the path and the reason.
 SimOutputs OpenSimOutputs(const SimOptions& options);
-// Puts the devices the options ask for on the board (platform_setup.cpp): the
-// board file's processor, chipset and inventory sources (their addresses go
-// into the KTR data of `frame`), the simulated coprocessor of the scenario at
-// the frame's mailbox address, with its wire trace on `trace` when given (the
-// stream outlives the run), and the cap on virtual time. Throws
-// std::runtime_error when the board file or the scenario cannot be used.
-void AttachPlatform(sim::Board& board, const SimOptions& options, sim::BootFrameSetup& frame,
-                    std::ostream* trace);
+// The coprocessor the run starts with: --scenario (or the healthy board) with
+// the state file laid over it when the file exists. Throws std::runtime_error
+// naming the file and the field at fault.
+sim::xcelon::Scenario StartingScenario(const SimOptions& options);
+
+// The coprocessor and its application on one boot's board (none with
+// --no-mailbox).
+struct AttachedPlatform {
+  std::shared_ptr<sim::xcelon::Xcelon> xcelon;
+  std::shared_ptr<sim::xcelon::ManagementApp> app;
+};
+// Puts the devices the options ask for on the board of boot number `boot`
+// (platform_setup.cpp): the board file's processor, chipset and inventory
+// sources (their addresses go into the KTR data of `frame`), the simulated
+// coprocessor of `scenario` at the frame's mailbox address, with its wire
+// trace on `trace` when given (the stream outlives the run; each boot after
+// the first is marked in it), and the cap on virtual time. A global reset
+// request of the coprocessor throws sim::PlatformReset out of the boot.
+// Throws std::runtime_error when the board file cannot be used.
+AttachedPlatform AttachPlatform(sim::Board& board, const SimOptions& options,
+                                const sim::xcelon::Scenario& scenario, sim::BootFrameSetup& frame,
+                                std::ostream* trace, uint32_t boot);
 
 }  // namespace tool

@@ -396,6 +396,11 @@ void Terminal::WaitForKey(sim::Keyboard& keyboard) {
   }
 }
 
+void Terminal::Notice(const std::string& text) {
+  impl_->notice = text;
+  impl_->Draw();
+}
+
 void Terminal::Finish(const std::string& statusLine) {
   Impl& t = *impl_;
   if (t.ended || t.board == nullptr) return;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "sim/board/board.h"
 
@@ -17,6 +18,9 @@ class Terminal : public sim::KeySource {
   void Attach(sim::Board& board);
   void Poll(sim::Keyboard& keyboard) override;
   void WaitForKey(sim::Keyboard& keyboard) override;
+  // A line under the screen until the next key (the status of a boot that
+  // reset the platform, while the next one starts).
+  void Notice(const std::string& text);
   // Shows the final screen and waits for one key before the terminal is restored.
   void Finish(const std::string& statusLine);
 

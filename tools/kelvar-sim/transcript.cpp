@@ -21,8 +21,10 @@ bool SamePage(const sim::TextPage& a, const sim::TextPage& b) {
 
 // The board outlives the transcript in every run (both belong to one boot), so
 // the hooks may hold `this`.
-void Transcript::Attach(sim::Board& board) {
+void Transcript::Attach(sim::Board& board, uint32_t boot) {
   board_ = &board;
+  boot_ = boot;
+  lookedAt_.reset();
   board.video.onBeforeClear = [this, previous = std::move(board.video.onBeforeClear)] {
     if (previous) previous();
     Take("clear");
@@ -40,8 +42,9 @@ void Transcript::Take(const std::string& reason) {
   lookedAt_ = generation;
   const sim::TextPage& page = board_->video.Page(board_->video.ShownPage());
   if (page.Blank()) return;
-  if (!screens_.empty() && SamePage(screens_.back().page, page)) return;
-  screens_.push_back(Screen{board_->clock.Now(), reason, page});
+  if (!screens_.empty() && screens_.back().boot == boot_ && SamePage(screens_.back().page, page))
+    return;
+  screens_.push_back(Screen{board_->clock.Now(), reason, page, boot_});
 }
 
 std::optional<Screen> Transcript::LastNonEmpty() const {
@@ -54,8 +57,11 @@ std::optional<Screen> Transcript::LastNonEmpty() const {
 // read as they looked; the NUL character is a blank.
 std::string Transcript::Text() const {
   std::string out;
+  const bool boots = !screens_.empty() && screens_.back().boot > 1;
   for (size_t n = 0; n < screens_.size(); ++n) {
     const Screen& s = screens_[n];
+    if (boots && (n == 0 || screens_[n - 1].boot != s.boot))
+      out += "=== boot " + std::to_string(s.boot) + " ===\n";
     char head[96];
     std::snprintf(head, sizeof head, "=== screen %zu at %.3f s (", n + 1,
                   static_cast<double>(s.time) / static_cast<double>(sim::kSecond));
