@@ -1,0 +1,96 @@
+// The caller's interrupt table. The image runs with it loaded and issues
+// INT 10h (video), INT 16h (keyboard) and INT 1Ah (PCI BIOS) in protected
+// mode; each arrives here and is handed to the BIOS's own real-mode handler
+// with the same registers, and what the handler returns (registers, carry and
+// zero flags) goes back to the image. Any other vector is a processor
+// exception: it is reported with the image offset where it happened and the
+// machine stops, as a BIOS would rather than running on with a broken image.
+#include "caller.h"
+#include "corvex_wire.h"
+#include "layout.h"
+
+extern "C" {
+extern uint8_t IsrStubs[];  // modes.S: 32 stubs of 16 bytes
+extern uint32_t InterruptedEsp;
+extern uint16_t InterruptedSs;
+struct [[gnu::packed]] DescriptorPointer {
+  uint16_t limit;
+  uint32_t base;
+};
+extern DescriptorPointer IdtPointer;
+void IsrDispatch();
+}
+
+namespace {
+
+// What IsrCommon leaves on the interrupted stack (lowest address first).
+struct InterruptFrame {
+  uint32_t es, ds;
+  uint32_t edi, esi, ebp, espAtPushal, ebx, edx, ecx, eax;
+  uint32_t vector, error;
+  uint32_t eip, cs, eflags;
+};
+
+constexpr int kGates = 32;
+alignas(8) uint64_t gIdt[kGates];
+
+// The flags a BIOS service reports in: carry, parity, adjust, zero, sign,
+// overflow. The image's IF, DF and TF stay its own.
+constexpr uint32_t kResultFlags = 0x08D5;
+
+void ForwardToBios(InterruptFrame& f) {
+  BiosRegs r{f.eax, f.ebx, f.ecx, f.edx, f.esi, f.edi, 0};
+  if (f.vector == 0x1A && CorvexWireServesPci(r)) {
+    // the Corvex's configuration space is answered over the wire
+  } else {
+    BiosInt(static_cast<uint8_t>(f.vector), &r);
+  }
+  f.eax = r.eax;
+  f.ebx = r.ebx;
+  f.ecx = r.ecx;
+  f.edx = r.edx;
+  f.esi = r.esi;
+  f.edi = r.edi;
+  f.eflags = (f.eflags & ~kResultFlags) | (r.eflags & kResultFlags);
+}
+
+}  // namespace
+
+void InstallInterrupts() {
+  for (int n = 0; n < kGates; ++n) {
+    const uint32_t offset = reinterpret_cast<uint32_t>(IsrStubs) + 16u * n;
+    // 32-bit interrupt gate, present, DPL 0, in the caller's flat code segment.
+    gIdt[n] = (offset & 0xFFFFu) | (uint64_t{SEL_CODE32} << 16) | (uint64_t{0x8E00} << 32) |
+              (uint64_t{offset >> 16} << 48);
+  }
+  IdtPointer.limit = sizeof gIdt - 1;
+  IdtPointer.base = reinterpret_cast<uint32_t>(gIdt);
+  asm volatile("lidt %0" : : "m"(IdtPointer));
+}
+
+extern "C" void IsrDispatch() {
+  const uint32_t stackBase = InterruptedSs == SEL_IMAGE_DATA ? IMAGE_LOAD : 0;
+  auto& f = *reinterpret_cast<InterruptFrame*>(stackBase + InterruptedEsp);
+  switch (f.vector) {
+    case 0x10:
+    case 0x16:
+    case 0x1A:
+      ForwardToBios(f);
+      return;
+    case 14:
+      if (CorvexWirePageFault(f.cs, &f.eip, &f.edi)) return;
+      break;
+    default:
+      break;
+  }
+  Say("bios-caller: exception ");
+  SayHex(f.vector, 2);
+  Say(" error ");
+  SayHex(f.error, 8);
+  Say(" at ");
+  SayHex(f.cs, 4);
+  Say(":");
+  SayHex(f.eip, 8);
+  if (f.cs == SEL_IMAGE_CODE) Say(" (image offset; see kelvar_main.syms)");
+  Stop("kelvar_main faulted");
+}

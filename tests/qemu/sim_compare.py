@@ -1,0 +1,106 @@
+"""The simulator's run of what a QEMU boot had: a board file made from the
+machine the reference caller reported (processor, chipset words, SeaBIOS's own
+SMBIOS and ACPI tables read back from guest memory), kelvar-sim with the same
+frame, and the comparisons of the `qemu` cases."""
+import json
+import os
+import re
+import subprocess
+
+
+def write_board(machine, folder):
+    """A kelvar-sim board file (docs/board.md) with what QEMU's machine has."""
+    os.makedirs(folder, exist_ok=True)
+    board = {"name": "QEMU q35 with SeaBIOS", "fru": None, "media": None,
+             "processor": {"brand": machine["brand"], "signature": machine["signature"]},
+             "chipset": {"hostBridgeE4": machine["e4"], "lpcA4": machine["a4"],
+                         "memoryWords": {"0x%X" % a: v for a, v in machine["words"].items()}}}
+    if machine.get("smbios_entry"):
+        with open(os.path.join(folder, "smbios_entry_point"), "wb") as f:
+            f.write(machine["smbios_entry"])
+        with open(os.path.join(folder, "DMI"), "wb") as f:
+            f.write(machine["smbios_table"])
+        board["smbios"] = {"entryPoint": "smbios_entry_point", "table": "DMI"}
+    else:
+        board["smbios"] = None
+    if machine.get("acpi_tables") is not None:
+        names = []
+        for i, table in enumerate(machine["acpi_tables"]):
+            name = "acpi%d-%s.bin" % (i, table[:4].decode("latin-1").strip("!"))
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(table)
+            names.append(name)
+        board["acpi"] = {"tables": names}
+    else:
+        board["acpi"] = None
+    path = os.path.join(folder, "board.json")
+    with open(path, "w") as f:
+        json.dump(board, f, indent=2)
+    return path
+
+
+def run_sim(sim, folder, args, script_text):
+    """kelvar-sim with `args`; returns status (or None), serial text, screens
+    (a list of (reason, 25 lines)) and the trace text when one was asked for."""
+    script = os.path.join(folder, "sim.keys")
+    with open(script, "w") as f:
+        f.write(script_text)
+    serial = os.path.join(folder, "sim-serial.txt")
+    transcript = os.path.join(folder, "sim-transcript.txt")
+    cmd = [sim, "--batch", "--script", script, "--serial", serial, "--transcript", transcript] + args
+    p = subprocess.run(cmd, capture_output=True, text=True, timeout=120)
+    m = re.search(r"^status: 0x([0-9A-F]{8})$", p.stdout, re.M)
+    with open(serial, "rb") as f:
+        serial_text = f.read().decode("latin-1").replace("\r", "")
+    with open(transcript, encoding="utf-8") as f:
+        screens = parse_transcript(f.read())
+    return {"status": int(m.group(1), 16) if m else None, "serial": serial_text,
+            "screens": screens, "stderr": p.stderr}
+
+
+def parse_transcript(text):
+    screens = []
+    lines = text.split("\n")
+    i = 0
+    while i < len(lines):
+        m = re.match(r"=== screen \d+ at [0-9.]+ s \((.*)\) ===$", lines[i])
+        if m:
+            screens.append((m.group(1), lines[i + 1:i + 26]))
+            i += 26
+        else:
+            i += 1
+    return screens
+
+
+def screen_with(screens, text):
+    for _, lines in screens:
+        if any(text in line for line in lines):
+            return lines
+    return None
+
+
+# The diagnostic screen's KTR data dump names where the tables lie: SeaBIOS's
+# addresses in QEMU, the simulator's own placement in kelvar-sim.
+_KTR_ADDRESSES = re.compile(r"^(\t| {8})00 00 00 00 (.. .. .. ..)  : (.. .. .. ..)")
+
+
+def mask_table_addresses(lines):
+    out = list(lines)
+    for i, line in enumerate(out):
+        if line.startswith("Tarel KTR Data Pointer") and i + 1 < len(out):
+            out[i + 1] = _KTR_ADDRESSES.sub(r"\g<1>00 00 00 00 ?? ?? ?? ??  : ?? ?? ?? ??",
+                                            out[i + 1])
+    return out
+
+
+def diff_lines(a, b, name_a, name_b):
+    """The first differing lines of two screens, or None when they are equal."""
+    if a == b:
+        return None
+    out = []
+    for row in range(max(len(a), len(b))):
+        x = a[row] if row < len(a) else "<none>"
+        y = b[row] if row < len(b) else "<none>"
+        if x != y:
+            out.append("row %d\n  %s: %r\n  %s: %r" % (row, name_a, x, name_b, y))
+    return "\n".join(out[:8])
