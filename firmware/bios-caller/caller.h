@@ -44,6 +44,10 @@ void SayHex(uint32_t value, int digits);
 void SerialSay(const char* text);  // the serial port only
 void SerialHex(uint32_t value, int digits);
 [[noreturn]] void Stop(const char* why);  // says why and halts
+// The text page on screen to COM1, between "bios-caller: screen" and
+// "bios-caller: end of screen" lines; bytes outside printable ASCII and the
+// backslash are written \xHH. A blank page is not written.
+void LogScreen();
 
 // Port I/O.
 inline uint8_t In8(uint16_t port) {

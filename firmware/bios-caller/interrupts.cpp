@@ -38,8 +38,16 @@ alignas(8) uint64_t gIdt[kGates];
 // overflow. The image's IF, DF and TF stay its own.
 constexpr uint32_t kResultFlags = 0x08D5;
 
+// A video mode set clears the screen: the text it is about to clear goes to
+// COM1 first, so what the image last showed (its final messages, shown for a
+// moment before it closes the console) can be read afterwards.
+bool ClearsScreen(uint32_t eax) {
+  return (eax & 0xFF00) == 0x0000 || ((eax & 0xFFFF) == 0x4F02);
+}
+
 void ForwardToBios(InterruptFrame& f) {
   BiosRegs r{f.eax, f.ebx, f.ecx, f.edx, f.esi, f.edi, 0};
+  if (f.vector == 0x10 && ClearsScreen(f.eax)) LogScreen();
   if (f.vector == 0x1A && CorvexWireServesPci(r)) {
     // the Corvex's configuration space is answered over the wire
   } else {

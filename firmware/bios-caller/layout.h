@@ -16,6 +16,11 @@
 #define IMAGE_STACK_BYTES 0x10000 /* at least this much stack below IMAGE_STACK_TOP */
 #define IMAGE_STACK_OFFSET (IMAGE_STACK_TOP - IMAGE_LOAD)
 
+/* With the Corvex over the wire: the page directory and the one page table
+ * that leaves the Corvex's register page not-present (corvex_wire.cpp). */
+#define PAGE_DIRECTORY 0x9C000
+#define PAGE_TABLE 0x9D000
+
 /* The parameter frame and its blocks, where the simulated board puts them. */
 #define FRAME_ADDRESS 0x9E000
 #define KTR_DATA_ADDRESS 0x9E100

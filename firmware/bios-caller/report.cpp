@@ -73,3 +73,40 @@ void Stop(const char* why) {
   for (;;)
     asm volatile("cli\n\thlt");
 }
+
+void LogScreen() {
+  // The BIOS data area: video mode (0x449) and the start of the shown page
+  // in the text-mode memory (0x44E).
+  const uint8_t mode = *reinterpret_cast<const volatile uint8_t*>(0x449) & 0x7F;
+  if (mode > 3 && mode != 7) return;
+  const uint32_t start = *reinterpret_cast<const volatile uint16_t*>(0x44E);
+  const auto* cells =
+      reinterpret_cast<const volatile uint8_t*>((mode == 7 ? 0xB0000 : 0xB8000) + start);
+  bool blank = true;
+  for (int i = 0; i < 80 * 25 && blank; ++i)
+    blank = cells[2 * i] == ' ' || cells[2 * i] == 0;
+  if (blank) return;
+  SerialSay("bios-caller: screen\n");
+  for (int row = 0; row < 25; ++row) {
+    int end = 80;
+    while (end > 0 &&
+           (cells[2 * (row * 80 + end - 1)] == ' ' || cells[2 * (row * 80 + end - 1)] == 0))
+      --end;
+    SerialByte('|');
+    for (int column = 0; column < end; ++column) {
+      const uint8_t c = cells[2 * (row * 80 + column)];
+      if (c >= 0x20 && c < 0x7F && c != '\\') {
+        SerialByte(static_cast<char>(c));
+      } else {
+        char t[9];
+        HexText(c, 2, t);
+        SerialByte('\\');
+        SerialByte('x');
+        SerialByte(t[0]);
+        SerialByte(t[1]);
+      }
+    }
+    SerialSay("\n");
+  }
+  SerialSay("bios-caller: end of screen\n");
+}

@@ -88,6 +88,7 @@ def main():
     ap.add_argument("--host-build", required=True)
     ap.add_argument("--sim", required=True, help="kelvar-sim")
     ap.add_argument("--scenarios", help="the repository's scenarios folder")
+    ap.add_argument("--keep", help="keep the simulator's files (board, transcript, trace) here")
     args = ap.parse_args()
     try:
         real_bios.check_installed()
@@ -96,6 +97,9 @@ def main():
         return 77
     failures = []
     with tempfile.TemporaryDirectory(prefix="kelvar-qemu-test-") as work:
+        if args.keep:
+            work = args.keep
+            os.makedirs(work, exist_ok=True)
         if args.case == "absent":
             case_absent(args, work, failures)
         else:

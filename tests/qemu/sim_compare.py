@@ -104,3 +104,12 @@ def diff_lines(a, b, name_a, name_b):
         if x != y:
             out.append("row %d\n  %s: %r\n  %s: %r" % (row, name_a, x, name_b, y))
     return "\n".join(out[:8])
+
+
+def find_in_order(screens, wanted, start):
+    """The index of the first of `screens` (a list of (reason, lines)) from
+    `start` on that equals `wanted`, or None."""
+    for i in range(start, len(screens)):
+        if screens[i][1] == wanted:
+            return i
+    return None

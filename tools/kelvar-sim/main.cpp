@@ -21,6 +21,7 @@
 #include "tools/kelvar-sim/status_word.h"
 #include "tools/kelvar-sim/terminal.h"
 #include "tools/kelvar-sim/transcript.h"
+#include "tools/kelvar-sim/wire_peer.h"
 
 namespace {
 
@@ -142,6 +143,7 @@ int main(int argc, char** argv) {
     return tool::UsageError(kName, e.what());
   }
   try {
+    if (!options.wirePath.empty()) return tool::RunWirePeer(options);
     return Run(options);
   } catch (const tool::ScriptError& e) {
     return tool::UsageError(kName, e.what());

@@ -100,6 +100,10 @@ void AddSimOptions(CLI::App& app, SimOptions& o) {
       ->check(CLI::IsMember(sim::RunnerNames()));
   app.add_option("--image", o.imagePath, "flat image for the image runner (default: the build's)")
       ->check(CLI::ExistingFile);
+  app.add_option("--wire", o.wirePath,
+                 "boot nothing: serve the scenario's Corvex on the Unix socket SOCKET, in real "
+                 "time, to the reference caller in QEMU (./kelvar qemu --wire; docs/real-bios.md)")
+      ->type_name("SOCKET");
 }
 
 void CheckSimOptions(SimOptions& o) {
@@ -113,6 +117,16 @@ void CheckSimOptions(SimOptions& o) {
     throw std::invalid_argument("--status-port: a 16550 needs 8 ports below 0x10000");
   if (!o.mailbox && !o.scenarioPath.empty())
     throw std::invalid_argument("--no-mailbox and --scenario exclude each other");
+  if (!o.wirePath.empty()) {
+    // The firmware runs in QEMU: nothing of a boot here but the coprocessor.
+    if (!o.mailbox) throw std::invalid_argument("--wire needs the Corvex (not --no-mailbox)");
+    for (const std::string* other : {&o.scriptPath, &o.transcriptPath, &o.checkpointsPath,
+                                     &o.serialPath, &o.pngPath, &o.provisioningPath})
+      if (!other->empty())
+        throw std::invalid_argument(
+            "--wire serves the coprocessor only: key scripts, screens, "
+            "checkpoints, serial output and provisioning belong to QEMU's run");
+  }
   if (!o.provisioningOutPath.empty() && o.provisioningPath.empty())
     throw std::invalid_argument("--provisioning-out needs --provisioning");
   if (!o.provisioningPath.empty()) {

@@ -31,6 +31,7 @@ struct SimOptions {
   std::string pngPath;
   std::string provisioningPath;     // a 1024-byte provisioning block for the frame
   std::string provisioningOutPath;  // the block as the firmware left it, after the run
+  std::string wirePath;  // serve the Corvex on this Unix socket instead of booting (wire_peer.h)
 };
 
 // The run's records, opened before the boot. A new output is a path in

@@ -271,6 +271,19 @@ def status_of(com1):
     return int(m.group(1), 16) if m else None
 
 
+def logged_screens(com1):
+    """The screens the caller logged before each mode set (LogScreen in
+    firmware/bios-caller/report.cpp), each as 25 lines."""
+    screens = []
+    for block in re.findall(r"bios-caller: screen\n(.*?)bios-caller: end of screen\n", com1, re.S):
+        lines = []
+        for line in block.split("\n")[:-1]:
+            raw = re.sub(r"\\x([0-9A-F]{2})", lambda m: chr(int(m.group(1), 16)), line[1:])
+            lines.append("".join(cp437(ord(c)) for c in raw).rstrip(" "))
+        screens.append(lines + [""] * (25 - len(lines)))
+    return screens
+
+
 def checkpoints_of(com1):
     """The image's status codes: lines of one to four hexadecimal digits."""
     return [int(line, 16) for line in com1.split("\n") if re.fullmatch(r"[0-9A-F]{1,4}", line)]
@@ -351,6 +364,9 @@ def main(argv=None):
                     help="give the image a Corvex answered by kelvar-sim --wire (stage 2 of "
                          "docs/real-bios.md): the simulated coprocessor over COM2")
     ap.add_argument("--scenario", help="with --wire: the coprocessor's scenario file")
+    ap.add_argument("--acpi-table", action="append", default=[], metavar="FILE",
+                    help="an ACPI table file (with its header) for SeaBIOS to publish; with "
+                         "--wire and none given, the default board's ASF! table")
     ap.add_argument("--trace", help="with --wire: write the decoded mailbox conversation to FILE")
     ap.add_argument("--script", help="key script (expect/key/type lines) played through the "
                     "monitor; without it and without a window no keys are typed")
@@ -370,6 +386,13 @@ def main(argv=None):
         mailbox = int(args.mailbox_device, 16)
         signature = int(args.signature, 16)
         steps = parse_script(open(args.script).read()) if args.script else []
+        tables = args.acpi_table
+        if args.wire and not tables:
+            tables = [os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sim",
+                                   "board", "default", "ASF!")]
+        for table in tables:
+            if not os.path.isfile(table):
+                raise ValueError("--acpi-table: no file %s" % table)
     except (ValueError, OSError) as e:
         print("%s: %s" % (NAME, e), file=sys.stderr)
         return 2
@@ -381,7 +404,7 @@ def main(argv=None):
     result = boot(args.firmware_build, args.host_build, options=options, status_port=status_port,
                   mailbox_device=mailbox, signature=signature, frame=not args.no_frame,
                   sync=not args.no_sync, wire=args.wire, scenario=args.scenario, trace=args.trace,
-                  steps=steps, display=args.display, timeout=args.timeout)
+                  steps=steps, display=args.display, timeout=args.timeout, acpi_tables=tables)
     if args.serial:
         with open(args.serial, "w") as f:
             f.write(result["com1"])
@@ -396,7 +419,7 @@ def main(argv=None):
 
 def boot(firmware_build, host_build, options=0, status_port=0, mailbox_device=0x00B0,
          signature=0x7000, frame=True, sync=True, wire=False, scenario=None, trace=None,
-         steps=(), display="none", timeout=120, keep=None, on_running=None):
+         steps=(), display="none", timeout=120, keep=None, on_running=None, acpi_tables=()):
     """One boot. Returns a dict: status (or None), com1 text, screens at the
     script's expects, error (None or text), machine (the caller's report)."""
     check_installed()
@@ -418,7 +441,12 @@ def boot(firmware_build, host_build, options=0, status_port=0, mailbox_device=0x
         from wire_peer import start_peer  # the kelvar-sim side of the wire
         peer, wire_arg = start_peer(host_build, work, scenario=scenario, trace=trace,
                                     mailbox_device=mailbox_device)
-    q = Qemu(disk, work, display=display, wire=wire_arg)
+    extra = []
+    for table in acpi_tables:
+        # An ACPI table of the board's own (the ASF! table a board with a
+        # management coprocessor publishes): SeaBIOS lists it in its RSDT.
+        extra += ["-acpitable", "file=" + table]
+    q = Qemu(disk, work, display=display, wire=wire_arg, extra=extra)
     result = {"status": None, "com1": "", "screens": [], "error": None, "machine": {}, "work": work}
     try:
         if on_running:
@@ -435,6 +463,9 @@ def boot(firmware_build, host_build, options=0, status_port=0, mailbox_device=0x
                 result["error"] = "no status within the time limit"
         result["com1"] = q.com1()
         result["status"] = status_of(result["com1"])
+        if q.proc.poll() is None:
+            # What stays on the screen after the call (the caller's report below it).
+            result["final_screen"] = q.screen()
         if result["status"] is None and not result["error"]:
             result["error"] = "the caller stopped without a status: " + \
                 result["com1"].strip().split("\n")[-1]
