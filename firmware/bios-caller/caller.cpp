@@ -8,20 +8,16 @@
 
 extern "C" {
 [[gnu::section(".config"), gnu::used]] volatile CallerConfig gCallerConfig = {
+    // clang-format off
     {'K', 'V', 'C', 'A', 'L', 'L', 'E', 'R'},
-    64,
-    0,       // image on the disk: the builder fills the length
-    0x7000,  // frame signature
-    0x00B0,  // Corvex at bus 0, device 0x16, function 0
-    0,
-    0,  // boot options, status-code port
-    1,
-    1,  // a frame, with a sync data block
-    1,
-    3,
-    1,  // sync data of a healthy coprocessor's last boot
-    0,
-    0};
+    64, 0,       // image on the disk: the builder fills the length
+    0x7000,      // frame signature
+    0x00B0,      // Corvex at bus 0, device 0x16, function 0
+    0, 0,        // boot options, status-code port
+    1, 1,        // a frame, with a sync data block
+    1, 3, 1,     // sync data of a healthy coprocessor's last boot
+    0, 0, 0};    // no wire, no service log
+// clang-format on
 extern uint64_t ImageCodeDescriptor, ImageDataDescriptor;  // modes.S
 void CallerMain();
 }
@@ -184,6 +180,12 @@ void ReportMachine(uint32_t smbios, uint32_t rsdt) {
     SerialSay("=");
     SerialHex(*reinterpret_cast<volatile uint32_t*>(a), 8);
   }
+  // The VGA BIOS's VBE current-mode answer (0 when it has no VBE).
+  BiosRegs v{};
+  v.eax = 0x4F03;
+  BiosInt(0x10, &v);
+  SerialSay(" vbe ");
+  SerialHex((v.eax & 0xFFFF) == 0x004F ? v.ebx & 0xFFFF : 0, 4);
   SerialSay("\n");
 }
 

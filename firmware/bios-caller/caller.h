@@ -25,8 +25,9 @@ struct CallerConfig {
   uint8_t frame;            // 0: the far call passes frame address 0
   uint8_t syncData;         // 0: the frame names no sync data block
   uint8_t syncManageability, syncFeatureBits, syncRemote;  // sync data as stored at the last boot
-  uint8_t wire;  // 1: the Corvex is answered over the wire on COM2 (corvex_wire.cpp)
-  uint16_t reserved;
+  uint8_t wire;     // 1: the Corvex is answered over the wire on COM2 (corvex_wire.cpp)
+  uint8_t biosLog;  // 1: every service call of the image is logged on port 0xE9
+  uint8_t reserved;
 };
 static_assert(sizeof(CallerConfig) == 32, "the disk builder writes 32 bytes");
 

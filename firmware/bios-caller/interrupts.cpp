@@ -45,6 +45,37 @@ bool ClearsScreen(uint32_t eax) {
   return (eax & 0xFF00) == 0x0000 || ((eax & 0xFFFF) == 0x4F02);
 }
 
+// One line per service call on the debug port 0xE9 (QEMU's debug console):
+// "INT vv", EAX EBX ECX EDX ESI EDI as the image passed them, "->", the same
+// six as they came back, and the carry and zero flags (bits 0 and 6).
+// kelvar-sim --bios-log writes the same lines for its own services.
+void LogText(const char* t) {
+  while (*t)
+    Out8(0xE9, static_cast<uint8_t>(*t++));
+}
+
+void LogHex(uint32_t v, int digits) {
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+    Out8(0xE9, static_cast<uint8_t>("0123456789ABCDEF"[(v >> shift) & 15]));
+}
+
+void LogCall(uint32_t vector, const BiosRegs& in, const BiosRegs& out) {
+  LogText("INT ");
+  LogHex(vector, 2);
+  const BiosRegs* sides[2] = {&in, &out};
+  for (const BiosRegs* r : sides) {
+    const uint32_t words[6] = {r->eax, r->ebx, r->ecx, r->edx, r->esi, r->edi};
+    for (uint32_t v : words) {
+      LogText(" ");
+      LogHex(v, 8);
+    }
+    if (r == &in) LogText(" ->");
+  }
+  LogText(" ");
+  LogHex(out.eflags & 0x41, 2);
+  LogText("\n");
+}
+
 void ForwardToBios(InterruptFrame& f) {
   BiosRegs r{f.eax, f.ebx, f.ecx, f.edx, f.esi, f.edi, 0};
   if (f.vector == 0x10 && ClearsScreen(f.eax)) LogScreen();
@@ -53,6 +84,8 @@ void ForwardToBios(InterruptFrame& f) {
   } else {
     BiosInt(static_cast<uint8_t>(f.vector), &r);
   }
+  if (gCallerConfig.biosLog)
+    LogCall(f.vector, BiosRegs{f.eax, f.ebx, f.ecx, f.edx, f.esi, f.edi, 0}, r);
   f.eax = r.eax;
   f.ebx = r.ebx;
   f.ecx = r.ecx;

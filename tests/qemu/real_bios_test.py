@@ -73,12 +73,24 @@ def case_absent(args, work, failures):
     check(difference is None, "the same diagnostic screen (table addresses aside)" +
           ("" if difference is None else ":\n" + difference), failures)
 
+    # These runs show no table address: their BIOS service calls are compared
+    # one by one (the diagnostic screen prints the addresses, which differ).
+    calls = os.path.join(work, "sim-calls.txt")
     for name, settings, sim_args, want in FRAME_CASES:
-        r = real_bios.boot(args.firmware_build, args.host_build, timeout=60, **settings)
-        s = sim_compare.run_sim(args.sim, work, ["--board", board, "--no-mailbox"] + sim_args, "")
+        r = real_bios.boot(args.firmware_build, args.host_build, timeout=60, bios_log=True,
+                           **settings)
+        s = sim_compare.run_sim(args.sim, work, ["--board", board, "--no-mailbox",
+                                                 "--bios-log", calls] + sim_args, "")
         check(r["status"] == want and s["status"] == want,
               "%s: QEMU 0x%08X, simulator 0x%08X, want 0x%08X" %
               (name, r["status"] or 0, s["status"] or 0, want), failures)
+        with open(calls) as f:
+            sim_calls = f.read()
+        if sim_calls:
+            difference = sim_compare.compare_service_calls(r.get("bios_log", ""), sim_calls)
+            check(difference is None, "%s: every BIOS service call returned the same registers "
+                  "from SeaBIOS as from the simulated services" % name +
+                  ("" if difference is None else ":\n" + difference), failures)
 
 
 def main():

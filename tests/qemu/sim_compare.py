@@ -14,7 +14,8 @@ def write_board(machine, folder):
     board = {"name": "QEMU q35 with SeaBIOS", "fru": None, "media": None,
              "processor": {"brand": machine["brand"], "signature": machine["signature"]},
              "chipset": {"hostBridgeE4": machine["e4"], "lpcA4": machine["a4"],
-                         "memoryWords": {"0x%X" % a: v for a, v in machine["words"].items()}}}
+                         "memoryWords": {"0x%X" % a: v for a, v in machine["words"].items()}},
+             "video": {"vesaMode": machine["vesa_mode"]}}
     if machine.get("smbios_entry"):
         with open(os.path.join(folder, "smbios_entry_point"), "wb") as f:
             f.write(machine["smbios_entry"])
@@ -113,3 +114,54 @@ def find_in_order(screens, wanted, start):
         if screens[i][1] == wanted:
             return i
     return None
+
+
+def service_calls(text):
+    """The calls of a BIOS service log (the caller's or kelvar-sim
+    --bios-log), as (vector, registers in, registers out, flags) with what
+    legitimately differs between two runs taken out: keyboard checks that
+    found no key (their number follows the wall clock), a run of identical
+    calls counted once, the flags of services whose flags mean nothing (only
+    INT 16h AH=01 reports in ZF, only INT 1Ah in CF), and the address of the
+    protected-mode PCI BIOS entry that INT 1Ah AX=B101 reports in EDI (each
+    BIOS has its own)."""
+    out = []
+    for line in text.split("\n"):
+        f = line.split()
+        if len(f) != 16 or f[0] != "INT" or f[8] != "->":
+            continue
+        vector, regs_in, regs_out, flags = f[1], f[2:8], f[9:15], int(f[15], 16)
+        function = int(regs_in[0], 16) >> 8 & 0xFF
+        if vector == "16" and function == 0x01:
+            if flags & 0x40:
+                continue
+            flags &= 0x40
+        elif vector == "1A":
+            flags &= 0x01
+            if int(regs_in[0], 16) & 0xFFFF == 0xB101:
+                regs_out = regs_out[:5] + ["(entry)"]
+        else:
+            flags = 0
+        call = (vector, tuple(regs_in), tuple(regs_out), flags)
+        if not out or out[-1] != call:
+            out.append(call)
+    return out
+
+
+def compare_service_calls(qemu_text, sim_text):
+    """None when the image's calls and what the services returned are the
+    same in both logs; else the first differences."""
+    q, s = service_calls(qemu_text), service_calls(sim_text)
+    if not q:
+        return "the caller logged no service call"
+    lines = []
+    for i, (a, b) in enumerate(zip(q, s)):
+        if a != b:
+            lines.append("call %d\n  QEMU:      INT %s %s -> %s flags %02X\n  simulator: INT %s %s "
+                         "-> %s flags %02X" % (i, a[0], " ".join(a[1]), " ".join(a[2]), a[3],
+                                               b[0], " ".join(b[1]), " ".join(b[2]), b[3]))
+            if len(lines) == 4:
+                break
+    if len(q) != len(s):
+        lines.append("%d calls in QEMU, %d in the simulator" % (len(q), len(s)))
+    return "\n".join(lines) or None

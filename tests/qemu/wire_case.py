@@ -17,38 +17,44 @@ import re
 import real_bios
 import sim_compare
 
+# Each expect names a text that is on the screen only once the keys before it
+# have taken effect (the main menu's footer, a menu's own title), so that QEMU,
+# where keys arrive in real time, and the simulator compare the same screens.
 SETUP_SAVE = """expect "Press <CTRL-P>"
 key CTRL-P
 expect "Tarel(R) XC Password"
 type "P@ssw0rd"
 key ENTER
-expect "System Summary"
+expect "[ENTER]=Access"
 key ENTER
-expect "PLATFORM CONFIGURATION"
+expect "PLATFORM CONFIGURATION]"
 key DOWN
 key DOWN
 key DOWN
 key DOWN
 key ENTER
-expect "POWER CONTROL"
+expect "POWER CONTROL]"
 key ENTER
 expect "[*] Desktop"
 key DOWN
 key ENTER
-expect "POWER CONTROL"
 key ESC
-expect "PLATFORM CONFIGURATION"
+expect "PLATFORM CONFIGURATION]"
 key ESC
-expect "System Summary"
+expect "[MAIN MENU]"
 key ESC
 expect "Are you sure you want to exit?(Y/N):"
 key Y
 """
 
-# name, key script, a text of the QEMU run's last screen, a message of its trace
+# name, key script, a text of the QEMU run's last screen, a message of its
+# trace, whether the BIOS service calls are compared (the setup's menus make
+# some 300 000 of them: minutes of logging in QEMU; they were compared once,
+# identical, see docs/real-bios.md)
 RUNS = [
-    ("healthy boot", "", "Tarel(R) XC Configuration Complete", "SetInventoryFingerprint table=1"),
-    ("setup save", SETUP_SAVE, None, "SetPowerPackage"),
+    ("healthy boot", "", "Tarel(R) XC Configuration Complete", "SetInventoryFingerprint table=1",
+     True),
+    ("setup save", SETUP_SAVE, None, "SetPowerPackage", False),
 ]
 
 
@@ -66,10 +72,11 @@ def run(args, work, failures, check):
     scenario = os.path.join(args.scenarios, "healthy.json")
     asf = os.path.join(os.path.dirname(os.path.abspath(args.scenarios)), "sim", "board", "default",
                        "ASF!")
-    for name, keys, last_text, message in RUNS:
+    for name, keys, last_text, message, log_calls in RUNS:
         print("==== %s" % name)
         r = real_bios.boot(args.firmware_build, args.host_build, wire=True, scenario=scenario,
-                           steps=real_bios.parse_script(keys), timeout=180, acpi_tables=[asf])
+                           steps=real_bios.parse_script(keys), timeout=180, acpi_tables=[asf],
+                           bios_log=log_calls)
         if r["error"]:
             print("QEMU run: " + r["error"])
             print("---- COM1 ----\n" + r["com1"][-4000:])
@@ -79,8 +86,15 @@ def run(args, work, failures, check):
         folder = os.path.join(work, name.replace(" ", "-"))
         board = sim_compare.write_board(r["machine"], os.path.join(folder, "board"))
         sim_trace = os.path.join(folder, "sim-trace.txt")
+        calls = os.path.join(folder, "sim-calls.txt")
         s = sim_compare.run_sim(args.sim, folder, ["--board", board, "--scenario", scenario,
-                                                   "--trace", sim_trace], keys)
+                                                   "--trace", sim_trace, "--bios-log", calls], keys)
+        if log_calls:
+            with open(calls) as f:
+                difference = sim_compare.compare_service_calls(r.get("bios_log", ""), f.read())
+            check(difference is None, "%s: every BIOS service call returned the same registers "
+                  "from SeaBIOS as from the simulated services" % name +
+                  ("" if difference is None else ":\n" + difference), failures)
         with open(sim_trace, encoding="utf-8") as f:
             s["trace"] = f.read()
 

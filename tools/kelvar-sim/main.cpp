@@ -14,6 +14,7 @@
 #include "sim/runner/runner.h"
 #include "tools/cli/output_file.h"
 #include "tools/cli/tool_cli.h"
+#include "tools/kelvar-sim/bios_log.h"
 #include "tools/kelvar-sim/checkpoint_log.h"
 #include "tools/kelvar-sim/key_script.h"
 #include "tools/kelvar-sim/screen_png.h"
@@ -65,6 +66,7 @@ int Run(const tool::SimOptions& o) {
   transcript.Attach(board);
   tool::CheckpointLog checkpoints;
   checkpoints.Attach(board, statusUart);
+  if (outputs.biosLog) tool::AttachBiosLog(board, outputs.biosLog->Stream());
 
   const uint32_t frameAddress = sim::PlaceBootFrame(board, frame);
   sim::RunResult result = runner->Boot(board, frameAddress);
@@ -108,6 +110,7 @@ int Run(const tool::SimOptions& o) {
       outputs.provisioningOut->Write(block);
     }
     if (outputs.trace) outputs.trace->Stream().flush();
+    if (outputs.biosLog) outputs.biosLog->Stream().flush();
   } catch (const std::exception& e) {
     writeError = e.what();
   }

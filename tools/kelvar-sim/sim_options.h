@@ -31,6 +31,7 @@ struct SimOptions {
   std::string pngPath;
   std::string provisioningPath;     // a 1024-byte provisioning block for the frame
   std::string provisioningOutPath;  // the block as the firmware left it, after the run
+  std::string biosLogPath;          // every legacy BIOS service call (bios_log.h)
   std::string wirePath;  // serve the Corvex on this Unix socket instead of booting (wire_peer.h)
 };
 
@@ -38,7 +39,7 @@ struct SimOptions {
 // SimOptions, its add_option, a member here opened by OpenSimOutputs, and its
 // write at the end of the run (main.cpp).
 struct SimOutputs {
-  std::unique_ptr<OutputFile> trace, transcript, checkpoints, serial, png, provisioningOut;
+  std::unique_ptr<OutputFile> trace, transcript, checkpoints, serial, png, provisioningOut, biosLog;
 };
 
 // Registers every option on `app`; hexadecimal values and option names are

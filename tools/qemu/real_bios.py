@@ -59,7 +59,7 @@ def parse_options(text):
 
 
 def build_disk(caller_bin, image_bin, out, options=0, status_port=0, mailbox_device=0x00B0,
-               signature=0x7000, frame=True, sync=True, wire=False):
+               signature=0x7000, frame=True, sync=True, wire=False, bios_log=False):
     """The boot disk: the caller in sectors 0-63 with its settings record
     (sector 1, "KVCALLER") filled in, then kelvar_main.bin from sector 64."""
     caller = bytearray(open(caller_bin, "rb").read())
@@ -79,6 +79,7 @@ def build_disk(caller_bin, image_bin, out, options=0, status_port=0, mailbox_dev
     record[24] = 1 if frame else 0
     record[25] = 1 if sync else 0
     record[29] = 1 if wire else 0
+    record[30] = 1 if bios_log else 0
     caller[512:544] = record
     caller += bytes(CALLER_SECTORS * 512 - len(caller))
     disk = bytes(caller) + image
@@ -119,6 +120,7 @@ class Qemu:
         self.monitor_path = os.path.join(work, "monitor.sock")
         self.com1_path = os.path.join(work, "com1.log")
         self.seabios_log = os.path.join(work, "seabios.log")
+        self.bios_log = os.path.join(work, "bios-calls.log")
         open(self.com1_path, "wb").close()
         cmd = [QEMU, "-machine", "q35,accel=" + os.environ.get("KELVAR_QEMU_ACCEL", "tcg"),
                "-m", "128", "-nic", "none", "-no-reboot",
@@ -127,7 +129,10 @@ class Qemu:
                "-monitor", "unix:%s,server=on,wait=off" % self.monitor_path,
                # SeaBIOS's own log (its debug port), kept for failure reports.
                "-chardev", "file,id=seabios,path=" + self.seabios_log,
-               "-device", "isa-debugcon,iobase=0x402,chardev=seabios"]
+               "-device", "isa-debugcon,iobase=0x402,chardev=seabios",
+               # The caller's log of the image's service calls.
+               "-chardev", "file,id=calls,path=" + self.bios_log,
+               "-device", "isa-debugcon,iobase=0xe9,chardev=calls"]
         if wire:
             cmd += ["-serial", wire]
         if display == "none":
@@ -289,58 +294,74 @@ def checkpoints_of(com1):
     return [int(line, 16) for line in com1.split("\n") if re.fullmatch(r"[0-9A-F]{1,4}", line)]
 
 
+def settle(q, before, deadline):
+    """After keys went in: wait until the screen is no longer `before` (or a
+    moment has passed, for keys that change nothing), so that the next expect
+    does not match text that was on the screen before the keys took effect."""
+    end = min(deadline, time.time() + 1.5)
+    now = before
+    while time.time() < end:
+        now = q.screen()
+        if now != before:
+            break
+        time.sleep(0.05)
+    return now
+
+
+def stable_screen(q, seen, deadline):
+    same = 0
+    while same < 2 and time.time() < deadline:
+        time.sleep(0.1)
+        now = q.screen()
+        same = same + 1 if now == seen else 0
+        seen = now
+    return seen
+
+
 def run_script(q, steps, deadline, screens=None):
     """Plays the key script against QEMU; `screens` collects the screen seen at
-    each expect. Returns None, or what went wrong."""
+    each expect. Returns None, or what went wrong.
+
+    A hot-key prompt ("<CTRL-" in the expected text) is open for only a
+    tenth of a second or so here (QEMU's refresh bit toggles on every read, so
+    the image's 2650 ms run at I/O speed, docs/real-bios.md): the screen is
+    read without pause and the key goes in as soon as the prompt shows. (It
+    must not go in sooner: the image empties the keyboard buffer after
+    printing the prompt.)"""
+    shown = None  # the screen as last read
     for kind, arg in steps:
         if kind == "expect":
+            hot_key = "<CTRL-" in arg
             seen = None
             while time.time() < deadline:
                 if q.proc.poll() is not None:
                     return "QEMU ended while waiting for \"%s\"" % arg
                 seen = q.screen()
                 if any(arg in line for line in seen):
-                    break
+                    if hot_key:
+                        break
+                    # The screen as the image leaves it to wait for a key:
+                    # unchanged over three reads (not half drawn).
+                    seen = stable_screen(q, seen, deadline)
+                    if any(arg in line for line in seen):
+                        break
                 if status_of(q.com1()) is not None:
                     return "the boot ended before \"%s\" was on the screen" % arg
-                time.sleep(0.1)
+                if not hot_key:
+                    time.sleep(0.1)
             else:
                 return "\"%s\" did not appear on the screen in time; the screen:\n%s" % (
                     arg, "\n".join(seen or []))
             if screens is not None:
                 screens.append(seen)
-        elif kind == "key":
-            q.sendkey(sendkey_name(arg))
-        else:
-            for c in arg:
-                q.sendkey(char_key(c))
+            shown = seen
+            continue
+        before = shown if shown is not None else q.screen()
+        keys = [sendkey_name(arg)] if kind == "key" else [char_key(c) for c in arg]
+        for key in keys:
+            q.sendkey(key)
+        shown = settle(q, before, deadline)
     return None
-
-
-NAME = "kelvar-qemu"
-
-
-def firmware_version():
-    """The version text of the firmware's build settings."""
-    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "firmware", "kelvar")
-    for folder in sorted(os.listdir(root)):
-        path = os.path.join(root, folder, "build_settings.h")
-        if os.path.exists(path):
-            m = re.search(r'#define KELVAR_VERSION_TEXT "v?([^"]*)"', open(path).read())
-            if m:
-                return m.group(1)
-    return "unknown"
-
-
-class _Parser(argparse.ArgumentParser):
-    """The project's conventions: "Usage:" help, a one-line usage error with status 2."""
-
-    def format_help(self):
-        return super().format_help().replace("usage: ", "Usage: ", 1)
-
-    def error(self, message):
-        print("%s: %s (try --help)" % (NAME, message), file=sys.stderr)
-        sys.exit(2)
 
 
 def main(argv=None):
@@ -373,6 +394,8 @@ def main(argv=None):
     ap.add_argument("--display", default="none", help="QEMU display: none (default), gtk, sdl, "
                     "curses (the text screen in this terminal)")
     ap.add_argument("--serial", help="write what arrived on COM1 to FILE")
+    ap.add_argument("--bios-log", help="write the image's BIOS service calls to FILE, registers "
+                    "in and out (the form of kelvar-sim --bios-log)")
     ap.add_argument("--timeout", type=float, default=120,
                     help="end QEMU after this many seconds (default 120)")
     ap.add_argument("--firmware-build", default=os.environ.get("KELVAR_FIRMWARE_BUILD", "build/firmware"),
@@ -404,10 +427,14 @@ def main(argv=None):
     result = boot(args.firmware_build, args.host_build, options=options, status_port=status_port,
                   mailbox_device=mailbox, signature=signature, frame=not args.no_frame,
                   sync=not args.no_sync, wire=args.wire, scenario=args.scenario, trace=args.trace,
-                  steps=steps, display=args.display, timeout=args.timeout, acpi_tables=tables)
+                  steps=steps, display=args.display, timeout=args.timeout, acpi_tables=tables,
+                  bios_log=bool(args.bios_log))
     if args.serial:
         with open(args.serial, "w") as f:
             f.write(result["com1"])
+    if args.bios_log:
+        with open(args.bios_log, "w") as f:
+            f.write(result.get("bios_log", ""))
     if result["error"]:
         print("%s: %s" % (NAME, result["error"]), file=sys.stderr)
     if result["status"] is None:
@@ -419,7 +446,8 @@ def main(argv=None):
 
 def boot(firmware_build, host_build, options=0, status_port=0, mailbox_device=0x00B0,
          signature=0x7000, frame=True, sync=True, wire=False, scenario=None, trace=None,
-         steps=(), display="none", timeout=120, keep=None, on_running=None, acpi_tables=()):
+         steps=(), display="none", timeout=120, keep=None, on_running=None, acpi_tables=(),
+         bios_log=False):
     """One boot. Returns a dict: status (or None), com1 text, screens at the
     script's expects, error (None or text), machine (the caller's report)."""
     check_installed()
@@ -434,7 +462,7 @@ def boot(firmware_build, host_build, options=0, status_port=0, mailbox_device=0x
     disk = os.path.join(work, "disk.img")
     build_disk(caller_bin, image_bin, disk, options=options, status_port=status_port,
                mailbox_device=mailbox_device, signature=signature, frame=frame, sync=sync,
-               wire=wire)
+               wire=wire, bios_log=bios_log)
     peer = None
     wire_arg = None
     if wire:
@@ -471,6 +499,9 @@ def boot(firmware_build, host_build, options=0, status_port=0, mailbox_device=0x
                 result["com1"].strip().split("\n")[-1]
     finally:
         q.stop()
+        if os.path.exists(q.bios_log):
+            with open(q.bios_log, encoding="latin-1") as f:
+                result["bios_log"] = f.read()
         if peer is not None:
             peer.finish(result)
         if keep:
@@ -495,11 +526,12 @@ def machine_report(q):
         out["signature"] = int(m.group(1), 16)
         out["brand"] = bytes.fromhex(m.group(2)).split(b"\0")[0].decode("latin-1")
     m = re.search(r"chipset e4 ([0-9A-F]{8}) a4 ([0-9A-F]{8}) 1000=([0-9A-F]{8}) "
-                  r"1004=([0-9A-F]{8}) 1064=([0-9A-F]{8})", text)
+                  r"1004=([0-9A-F]{8}) 1064=([0-9A-F]{8}) vbe ([0-9A-F]{4})", text)
     if m:
         out["e4"], out["a4"] = int(m.group(1), 16), int(m.group(2), 16)
         out["words"] = {0x1000: int(m.group(3), 16), 0x1004: int(m.group(4), 16),
                         0x1064: int(m.group(5), 16)}
+        out["vesa_mode"] = int(m.group(6), 16)
     if out.get("smbios"):
         ep = q.memory(out["smbios"], 0x1F)
         out["smbios_entry"] = ep
