@@ -6,10 +6,10 @@ set -u
 . "$(dirname "$0")/lib.sh"
 
 repo="$work/repo"
-mkdir -p "$repo/deps" "$repo/firmware/kelvar/entry" "$repo/tools" "$repo/tests/ui/golden" "$work/bin"
+mkdir -p "$repo/deps" "$repo/firmware/kelvar/state" "$repo/tools" "$repo/tests/ui/golden" "$work/bin"
 cp "$KELVAR_ROOT/kelvar" "$repo/"
 cp -r "$KELVAR_ROOT/tools/commands" "$repo/tools/"
-cp "$KELVAR_ROOT/firmware/kelvar/entry/build_settings.h" "$repo/firmware/kelvar/entry/"
+cp "$KELVAR_ROOT/firmware/kelvar/state/build_settings.h" "$repo/firmware/kelvar/state/"
 printf 'cmake\nninja-build # the generator\n' >"$repo/deps/build.txt"
 printf 'libpng-dev\ncmake\n' >"$repo/deps/more.txt"
 echo "golden screen" >"$repo/tests/ui/golden/a.txt"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "kelvar/entry/build_settings.h"
+#include "kelvar/state/build_settings.h"
 
 namespace tool {
 
