@@ -17,6 +17,12 @@ Board::Board()
 }
 
 void Board::Interrupt(uint8_t vector, kelvar::port::BiosRegs& regs) {
+  const kelvar::port::BiosRegs in = regs;
+  Serve(vector, regs);
+  if (onInterrupt) onInterrupt(vector, in, regs);
+}
+
+void Board::Serve(uint8_t vector, kelvar::port::BiosRegs& regs) {
   switch (vector) {
     case 0x10:
       video.Int10(regs);
@@ -69,7 +75,9 @@ std::shared_ptr<Uart16550> Board::AddUart(uint16_t base) {
   return uart;
 }
 
-void Board::Halt() { throw MachineHalted(); }
+void Board::Halt() {
+  throw MachineHalted();
+}
 
 uint32_t Board::ImageOffset(const void* object) {
   const auto* p = static_cast<const uint8_t*>(object);

@@ -3,6 +3,7 @@
 // CPUID, all on one virtual clock. It is the Machine the host port forwards to.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -49,6 +50,12 @@ class Board : public kelvar::port::host::Machine {
   // Leaves 0x80000002-0x80000004: the processor brand string (48 characters at most).
   void SetBrandString(const std::string& brand);
 
+  // After every service call: the registers as the firmware passed them and
+  // as the service returned them (kelvar-sim --bios-log).
+  std::function<void(uint8_t vector, const kelvar::port::BiosRegs& in,
+                     const kelvar::port::BiosRegs& out)>
+      onInterrupt;
+
   // Virtual time spent by one keyboard status call that finds no key, so a
   // firmware loop that only polls the keyboard still lets time pass.
   static constexpr Nanos kIdlePollCost = 100 * kMicro;
@@ -63,6 +70,8 @@ class Board : public kelvar::port::host::Machine {
   std::shared_ptr<PostCodePorts> postCodes;
 
  private:
+  void Serve(uint8_t vector, kelvar::port::BiosRegs& regs);
+
   std::map<std::pair<uint32_t, uint32_t>, kelvar::port::CpuidRegs> cpuid_;
   struct ImageObject {
     const uint8_t* host;

@@ -186,7 +186,8 @@ BoardDescription ParseBoardFile(const std::string& text, const std::string& sour
   if (!j.is_object()) r.Fail("board", "must be an object");
   BoardDescription d = DefaultBoardDescription();
   r.Keys(j, "board",
-         {"name", "description", "processor", "chipset", "ktr", "smbios", "acpi", "fru", "media"});
+         {"name", "description", "processor", "chipset", "video", "ktr", "smbios", "acpi", "fru",
+          "media"});
   r.GetText(j, "name", "board", d.name);
   if (j.contains("processor")) {
     const json& p = j["processor"];
@@ -209,6 +210,11 @@ BoardDescription ParseBoardFile(const std::string& text, const std::string& sour
         d.memoryWords[address] = static_cast<uint32_t>(r.Number(value, where, 0xFFFFFFFFu));
       }
     }
+  }
+  if (j.contains("video")) {
+    const json& v = j["video"];
+    r.Keys(v, "video", {"vesaMode"});
+    r.Get(v, "vesaMode", "video", d.vesaMode);
   }
   if (j.contains("ktr")) {
     const json& k = j["ktr"];
@@ -309,6 +315,7 @@ InventoryPlacement PlaceBoard(Board& board, const BoardDescription& d) {
   board.pci.Attach(0x00F8, lpc);
   for (const auto& [address, value] : d.memoryWords)
     board.memory.Write32(address, value);
+  board.video.SetVesaMode(d.vesaMode);
 
   InventoryPlacement placed;
   if (d.smbiosEntryPoint && d.smbiosTable) {

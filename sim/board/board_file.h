@@ -51,6 +51,10 @@ struct BoardDescription {
   uint32_t lpcA4 = 0x00000208;
   std::map<uint32_t, uint32_t> memoryWords = {
       {0x1000, 0x00000100}, {0x1004, 0x00001C01}, {0x1064, 0x00000000}};
+  // The mode the VGA BIOS's VBE current-mode query (INT 10h AX = 0x4F03)
+  // reports; 0 = a VGA BIOS without VBE. Desktop VGA BIOSes (SeaVGABIOS
+  // among them) have VBE and answer 3 in text mode.
+  uint16_t vesaMode = 0x0003;
   // KTR data requests.
   uint8_t remoteRequested = 0;
   uint8_t remoteArgument = 0;

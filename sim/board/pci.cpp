@@ -1,6 +1,12 @@
 #include "sim/board/pci.h"
 
 namespace sim {
+namespace {
+// The physical address of the protected-mode PCI BIOS entry that the
+// installation check reports in EDI; a real BIOS has one in its segment at
+// 0xF0000 (nothing here calls it).
+constexpr uint32_t kProtectedModeEntry = 0x000FD000;
+}  // namespace
 
 using kelvar::port::kCarryFlag;
 using kelvar::port::Low16;
@@ -71,6 +77,7 @@ void PciBus::Int1A(kelvar::port::BiosRegs& r) {
       r.ebx = WithLow16(r.ebx, 0x0210);  // interface level 2.10
       r.ecx = WithLow8(r.ecx, 0x00);     // last bus number
       r.edx = 0x20494350;                // "PCI "
+      r.edi = kProtectedModeEntry;       // where the 32-bit PCI BIOS entry would be
       done(kSuccessful);
       break;
     case 0x08:

@@ -61,6 +61,10 @@ void Video::Int10(kelvar::port::BiosRegs& r) {
       shownPage_ = 0;
       if (clear) ClearAll(0x07);
       ++generation_;
+      // The mode-set flag of Phoenix- and AMI-style BIOSes, which SeaVGABIOS
+      // returns too: 0x30 for the text and CGA modes, 0x3F for mode 6, 0x20
+      // above mode 7.
+      r.eax = WithLow8(r.eax, mode_ > 7 ? 0x20 : mode_ == 6 ? 0x3F : 0x30);
       break;
     }
     case 0x01:

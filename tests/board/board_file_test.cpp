@@ -31,7 +31,9 @@ TEST(BoardFileTest, RefusesWhatTheFormatDoesNotHaveWithItsPath) {
         Case{R"({"media": [{"model": "0123456789012345678901234567890123456789X"}]})",
              "media[0].model"},
         Case{R"({"smbios": {"entryPoint": "missing.bin", "table": "x"}})", "smbios.entryPoint"},
-        Case{R"({"acpi": {"tables": "ASF!"}})", "acpi.tables"}}) {
+        Case{R"({"acpi": {"tables": "ASF!"}})", "acpi.tables"},
+        Case{R"({"video": {"vesaMode": 3, "pages": 8}})", "video"},
+        Case{R"({"video": {"vesaMode": 65536}})", "video.vesaMode"}}) {
     try {
       sim::ParseBoardFile(c.json, "b.json", ".");
       ADD_FAILURE() << "accepted: " << c.json;

@@ -17,6 +17,7 @@ cases=(
   "$KELVAR_JPEG|kelvar-jpeg|only-one-file.jpg"
   "$KELVAR_SIO|kelvar-sio|--reg72 x"
   "$GOLDEN_PNG|golden-png|--frobnicate"
+  "$KELVAR_ROOT/tools/qemu/real_bios.py|kelvar-qemu|--options nonsense"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r program name bad <<<"$c"

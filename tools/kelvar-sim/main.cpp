@@ -17,6 +17,7 @@
 #include "sim/xcelon/scenario.h"
 #include "tools/cli/output_file.h"
 #include "tools/cli/tool_cli.h"
+#include "tools/kelvar-sim/bios_log.h"
 #include "tools/kelvar-sim/checkpoint_log.h"
 #include "tools/kelvar-sim/key_script.h"
 #include "tools/kelvar-sim/screen_png.h"
@@ -24,6 +25,7 @@
 #include "tools/kelvar-sim/status_word.h"
 #include "tools/kelvar-sim/terminal.h"
 #include "tools/kelvar-sim/transcript.h"
+#include "tools/kelvar-sim/wire_peer.h"
 
 namespace {
 
@@ -110,6 +112,7 @@ int Run(const tool::SimOptions& o) {
       script->Attach(*board);
     transcript.Attach(*board, boot);
     checkpoints.Attach(*board, statusUart, boot);
+    if (outputs.biosLog) tool::AttachBiosLog(*board, outputs.biosLog->Stream());
 
     const uint32_t frameAddress = sim::PlaceBootFrame(*board, frame);
     result = runner->Boot(*board, frameAddress);
@@ -175,6 +178,7 @@ int Run(const tool::SimOptions& o) {
       outputs.provisioningOut->Write(block);
     }
     if (outputs.trace) outputs.trace->Stream().flush();
+    if (outputs.biosLog) outputs.biosLog->Stream().flush();
   } catch (const std::exception& e) {
     writeError = e.what();
   }
@@ -218,6 +222,7 @@ int main(int argc, char** argv) {
     return tool::UsageError(kName, e.what());
   }
   try {
+    if (!options.wirePath.empty()) return tool::RunWirePeer(options);
     return Run(options);
   } catch (const tool::ScriptError& e) {
     return tool::UsageError(kName, e.what());

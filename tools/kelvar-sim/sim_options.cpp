@@ -116,19 +116,37 @@ void AddSimOptions(CLI::App& app, SimOptions& o) {
       ->check(CLI::IsMember(sim::RunnerNames()));
   app.add_option("--image", o.imagePath, "flat image for the image runner (default: the build's)")
       ->check(CLI::ExistingFile);
+  app.add_option("--bios-log", o.biosLogPath,
+                 "write one line per BIOS service call (INT 10h, 16h, 1Ah) to FILE, registers in "
+                 "and out, in the form of the reference caller's log (docs/real-bios.md)");
+  app.add_option("--wire", o.wirePath,
+                 "boot nothing: serve the scenario's Corvex on the Unix socket SOCKET, in real "
+                 "time, to the reference caller in QEMU (./kelvar qemu --wire; docs/real-bios.md)")
+      ->type_name("SOCKET");
 }
 
 void CheckSimOptions(SimOptions& o) {
   // A PNG on standard output cannot share it with anything else.
   if (o.pngPath == "-") {
     for (const std::string* other : {&o.tracePath, &o.transcriptPath, &o.checkpointsPath,
-                                     &o.serialPath, &o.provisioningOutPath})
+                                     &o.serialPath, &o.provisioningOutPath, &o.biosLogPath})
       if (*other == "-") throw std::invalid_argument("--png - needs standard output for itself");
   }
   if (o.frame.statusCodePort > 0xFFF8)
     throw std::invalid_argument("--status-port: a 16550 needs 8 ports below 0x10000");
   if (!o.mailbox && !o.scenarioPath.empty())
     throw std::invalid_argument("--no-mailbox and --scenario exclude each other");
+  if (!o.wirePath.empty()) {
+    // The firmware runs in QEMU: nothing of a boot here but the coprocessor.
+    if (!o.mailbox) throw std::invalid_argument("--wire needs the Corvex (not --no-mailbox)");
+    for (const std::string* other :
+         {&o.scriptPath, &o.transcriptPath, &o.checkpointsPath, &o.serialPath, &o.pngPath,
+          &o.provisioningPath, &o.biosLogPath})
+      if (!other->empty())
+        throw std::invalid_argument(
+            "--wire serves the coprocessor only: key scripts, screens, "
+            "checkpoints, serial output and provisioning belong to QEMU's run");
+  }
   if (!o.provisioningOutPath.empty() && o.provisioningPath.empty())
     throw std::invalid_argument("--provisioning-out needs --provisioning");
   if (!o.provisioningPath.empty()) {
@@ -194,6 +212,7 @@ SimOutputs OpenSimOutputs(const SimOptions& o) {
   out.serial = OpenOutput(o.serialPath, "the serial output");
   out.png = OpenOutput(o.pngPath, "the PNG screen");
   out.provisioningOut = OpenOutput(o.provisioningOutPath, "the provisioning block");
+  out.biosLog = OpenOutput(o.biosLogPath, "the BIOS service log");
   return out;
 }
 

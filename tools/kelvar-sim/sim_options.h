@@ -43,13 +43,15 @@ struct SimOptions {
   // this many have run. 0 = not given: one in a batch run, no bound in an
   // interactive one (it boots until the user quits).
   uint32_t boots = 0;
+  std::string biosLogPath;          // every legacy BIOS service call (bios_log.h)
+  std::string wirePath;  // serve the Corvex on this Unix socket instead of booting (wire_peer.h)
 };
 
 // The run's records, opened before the boot. A new output is a path in
 // SimOptions, its add_option, a member here opened by OpenSimOutputs, and its
 // write at the end of the run (main.cpp).
 struct SimOutputs {
-  std::unique_ptr<OutputFile> trace, transcript, checkpoints, serial, png, provisioningOut;
+  std::unique_ptr<OutputFile> trace, transcript, checkpoints, serial, png, provisioningOut, biosLog;
 };
 
 // Registers every option on `app`; hexadecimal values and option names are
