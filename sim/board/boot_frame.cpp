@@ -29,7 +29,8 @@ uint32_t PlaceBootFrame(Board& board, const BootFrameSetup& setup) {
   board.memory.Write32(f + 20, provisioning);
   board.memory.Write32(f + 24, kKtrDataAddress);
 
-  for (uint32_t i = 0; i < 28; ++i) board.memory.Write8(kKtrDataAddress + i, 0);
+  for (uint32_t i = 0; i < 28; ++i)
+    board.memory.Write8(kKtrDataAddress + i, 0);
   board.memory.Write32(kKtrDataAddress + 4, setup.smbiosEntryAddress);
   board.memory.Write32(kKtrDataAddress + 8, setup.rsdtAddress);
   board.memory.Write8(kKtrDataAddress + 13, setup.remoteRequested);

@@ -1,9 +1,9 @@
 #include "sim/xcelon/scenario.h"
 
+#include "sim/board/input_file.h"
 #include "sim/xcelon/app_management.h"
 #include "sim/xcelon/json_fields.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -387,11 +387,7 @@ Scenario ParseScenario(const std::string& text, const std::string& source) {
 }
 
 Scenario LoadScenario(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) throw std::runtime_error("cannot read scenario " + path);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ParseScenario(ss.str(), path);
+  return ParseScenario(ReadInputFile(path, kMaxJsonFileBytes, "the scenario"), path);
 }
 
 }  // namespace sim::xcelon

@@ -56,8 +56,7 @@ int Run(const tool::SimOptions& o) {
     terminal = std::make_unique<tool::Terminal>();
     terminal->Attach(board);
   } else {
-    script = o.scriptPath.empty() ? tool::KeyScript::Parse("", "(no script)")
-                                  : tool::KeyScript::Load(o.scriptPath);
+    script = o.scriptPath.empty() ? tool::KeyScript::NoKeys() : tool::KeyScript::Load(o.scriptPath);
     script->Attach(board);
   }
   tool::Transcript transcript;
