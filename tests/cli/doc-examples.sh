@@ -5,6 +5,8 @@
 #   ```console       "$ COMMAND" lines and the output each must give: the
 #                    output's lines must appear in that order ("..." stands
 #                    for any lines; a line is found when it holds the text);
+#                    the command must end with status 0, or with N when its
+#                    output shows "(exit status N)";
 #   ```keys NAME     a key script, saved as NAME for the commands that use it;
 #   ```json NAME     a file (settings, board, scenario), saved as NAME;
 #   ```LANG not-run: REASON
@@ -56,13 +58,15 @@ check_console() {
 
 # check_output DOC COMMAND EXPECTED-FILE
 check_output() {
-  local name="$1" command="$2" expected="$3" got="$work/got" want at=0 n
+  local name="$1" command="$2" expected="$3" got="$work/got" want at=0 n status
   examples=$((examples + 1))
   bash -c "$command" </dev/null >"$got" 2>&1
   rc=$?
-  [ "$rc" = 0 ] || fail "$name: \$ $command: exit status $rc ($(head -c 400 "$got"))"
+  status="$(sed -n 's/^(exit status \([0-9]*\))$/\1/p' "$expected")"
+  [ "$rc" = "${status:-0}" ] ||
+    fail "$name: \$ $command: exit status $rc, not ${status:-0} ($(head -c 400 "$got"))"
   while IFS= read -r want; do
-    [ -n "$want" ] && [ "$want" != "..." ] || continue
+    [ -n "$want" ] && [ "$want" != "..." ] && [[ "$want" != "(exit status "* ]] || continue
     n="$(tail -n +$((at + 1)) "$got" | grep -nF -m1 -- "$want" | cut -d: -f1)"
     if [ -z "$n" ]; then
       fail "$name: \$ $command: the output lacks '$want' (after line $at; output: $(head -c 600 "$got"))"

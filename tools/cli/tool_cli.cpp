@@ -21,7 +21,11 @@ std::optional<int> ParseCommandLine(CLI::App& app, const std::string& name, int 
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
-    std::fputs(app.help().c_str(), stdout);
+    // The help of the subcommand asked about ("kelvar-provision make --help").
+    const CLI::App* asked = &app;
+    while (!asked->get_subcommands().empty())
+      asked = asked->get_subcommands().front();
+    std::fputs(asked->help().c_str(), stdout);
     return 0;
   } catch (const CLI::CallForAllHelp&) {
     std::fputs(app.help("", CLI::AppFormatMode::All).c_str(), stdout);

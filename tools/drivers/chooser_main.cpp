@@ -1,6 +1,8 @@
 // kelvar-chooser: runs os_chooser in the simulated UEFI with its pictures, a
 // "Setup" byte, a key script and a screen size; prints the selection, the
 // "BootFlow" variable and the ROM check, and writes the frames as PNG files.
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 
 #include <cctype>
@@ -94,6 +96,18 @@ int main(int argc, char** argv) {
     return tool::UsageError(kName, std::string("--keys: ") + e.what());
   }
   if (out.empty()) noFrames = true;
+  if (!noFrames) {
+    // The folder is made before the run, so a wrong place costs no run and
+    // says why.
+    std::error_code error;
+    std::filesystem::create_directories(out, error);
+    if (error)
+      return tool::UsageError(kName,
+                              "--out " + out + ": cannot make the folder: " + error.message());
+    if (access(out.c_str(), W_OK) != 0)
+      return tool::UsageError(
+          kName, "--out " + out + ": cannot write in the folder: " + std::strerror(errno));
+  }
 
   try {
     sim::efi::Environment env(options);
@@ -117,7 +131,6 @@ int main(int argc, char** argv) {
       setup[os_chooser::kSetupChooserByte] = static_cast<uint8_t>(setupByte);
       env.PutVariable(u"Setup", os_chooser::kSetupVariableGuid, 7, setup);
     }
-    if (!noFrames) std::filesystem::create_directories(out);
     std::vector<std::string> written;
     env.onFrame = [&](int frame) {
       if (noFrames) return;

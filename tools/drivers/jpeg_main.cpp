@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "drivers/os_chooser/jpeg_decoder.h"
+#include "jpeg_refusal.h"
 #include "png_file.h"
 #include "status_text.h"
 #include "tools/cli/output_file.h"
@@ -62,9 +63,8 @@ int main(int argc, char** argv) {
   static os_chooser::JpegDecoder dec;
   uefi::Status s = os_chooser::JpegReadHeader(&dec, data.data(), data.size());
   if (uefi::IsError(s)) {
-    std::cerr << "kelvar-jpeg: refused (" << drivers_tool::StatusText(s)
-              << "): only baseline JFIF files with three components, two quantisation and "
-                 "four Huffman tables and no restart interval are accepted\n";
+    std::cerr << "kelvar-jpeg: " << inPath << " refused (" << drivers_tool::StatusText(s)
+              << "): " << drivers_tool::JpegRefusal(data) << "\n";
     return 1;
   }
   uint64_t pw = os_chooser::JpegPaddedWidth(dec), ph = os_chooser::JpegPaddedHeight(dec);

@@ -17,6 +17,7 @@
 #include "tools/kelvar-sim/checkpoint_log.h"
 #include "tools/kelvar-sim/key_script.h"
 #include "tools/kelvar-sim/screen_png.h"
+#include "tools/kelvar-sim/session_hint.h"
 #include "tools/kelvar-sim/sim_options.h"
 #include "tools/kelvar-sim/status_word.h"
 #include "tools/kelvar-sim/terminal.h"
@@ -53,6 +54,7 @@ int Run(const tool::SimOptions& o) {
   const bool interactive = o.scriptPath.empty() && isatty(0) && isatty(1) && !o.batch;
   std::unique_ptr<sim::Runner> runner = sim::MakeRunner(o.runner, o.imagePath);
   if (interactive) {
+    std::fprintf(stderr, "%s\n", tool::SessionHint(o).c_str());
     terminal = std::make_unique<tool::Terminal>();
     terminal->Attach(board);
   } else {
@@ -81,6 +83,7 @@ int Run(const tool::SimOptions& o) {
     std::snprintf(statusLine, sizeof statusLine, "status: 0x%08X", result.status);
   else
     std::snprintf(statusLine, sizeof statusLine, "status: none");
+  const bool interrupted = terminal && terminal->Interrupted();
   if (terminal) {
     terminal->Finish(statusLine);
     terminal.reset();
@@ -121,6 +124,7 @@ int Run(const tool::SimOptions& o) {
   std::fprintf(statusOut, "%s\n", statusLine);
   std::fflush(statusOut);
   if (!writeError.empty()) return RunFailure(writeError);
+  if (interrupted) return 130;  // as a shell reports a program ended by Ctrl-C
   if (!result.completed) return result.timeLimit ? 5 : result.halted ? 4 : 3;
   return 0;
 }

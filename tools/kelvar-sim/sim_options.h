@@ -21,7 +21,7 @@ struct SimOptions {
   uint64_t maxTimeMs = 0;    // a cap on virtual time; 0 = none
   // Outputs: "" = not written, "-" = standard output.
   std::string tracePath;  // the decoded mailbox conversation
-  std::string runner;  // "native", "image"; "" = image when imagePath is given, else native
+  std::string runner;     // "native", "image"; "" = image when imagePath is given, else native
   std::string imagePath;
   std::string scriptPath;
   bool batch = false;  // never interactive, even on a terminal

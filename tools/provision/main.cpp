@@ -13,6 +13,7 @@
 #include "block_writer.h"
 #include "kelvar/provision/provisioning_block.h"
 #include "settings_file.h"
+#include "tools/cli/tool_cli.h"
 
 namespace {
 
@@ -211,7 +212,7 @@ int Rearm(const std::string& path) {
 int main(int argc, char** argv) {
   CLI::App app{"kelvar-provision: make, show, check and re-arm USB provisioning blocks",
                "kelvar-provision"};
-  app.set_version_flag("--version", "kelvar-provision 1.0");
+  tool::AddVersionFlag(app, "kelvar-provision");
   app.require_subcommand(1);
   std::string settingsPath, blockPath;
   bool json = false, reveal = false;
@@ -228,16 +229,7 @@ int main(int argc, char** argv) {
   CLI::App* rearm = app.add_subcommand("rearm", "mark an applied block pending again");
   rearm->add_option("block", blockPath)->required();
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    std::cerr << "kelvar-provision: " << e.what() << "\n" << app.help();
-    return kUsage;
-  }
+  if (auto code = tool::ParseCommandLine(app, "kelvar-provision", argc, argv)) return *code;
   try {
     if (*make) return Make(settingsPath, blockPath);
     if (*show) return Show(blockPath, json, reveal);
