@@ -71,17 +71,22 @@ int main(int argc, char** argv) {
   app.add_option("--pictures", pictures,
                  "folder with background.jpg and option0.jpg .. option2.jpg (missing ones are "
                  "left out of the firmware volume; default: the test pictures)")
+      ->option_text("DIR")
       ->check(CLI::ExistingDirectory);
   app.add_option("--keys", keys,
                  "key script, e.g. \"Down Down Enter\" or \"wait=3s .\"; keys: Up Down Left Right "
-                 "Enter Esc Tab F11 Delete Space or one character");
-  app.add_option("--setup-byte", setupByte, "value of byte 0xDE of the \"Setup\" variable")
+                 "Enter Esc Tab F11 Delete Space or one character")
+      ->option_text("KEYS");
+  app.add_option("--setup-byte", setupByte, "value of byte 0xDE of the \"Setup\" variable (0-255)")
+      ->option_text("N")
       ->check(CLI::Range(0, 255));
   app.add_flag("--no-setup", noSetup, "leave the \"Setup\" variable out");
-  app.add_option("--size", size, "screen size in pixels, WIDTHxHEIGHT (each 1 to 8192)");
+  app.add_option("--size", size, "screen size in pixels, WIDTHxHEIGHT (each 1 to 8192)")
+      ->option_text("WxH");
   app.add_option("--out", out,
                  "write the frames as PNG files (frame-001.png, ...) into this folder, made if "
-                 "missing; without it no file is written");
+                 "missing; without it no file is written")
+      ->option_text("DIR");
   app.add_flag("--no-frames", noFrames, "do not write PNG files, even with --out");
   if (auto code = tool::ParseCommandLine(app, kName, argc, argv)) return *code;
 

@@ -44,8 +44,10 @@ int main(int argc, char** argv) {
   CLI::App app{"Decode a JPEG picture with the OS chooser's decoder and write it as PNG."};
   tool::AddVersionFlag(app, kName);
   std::string inPath, outPath;
-  app.add_option("IN", inPath, "the JPEG file")->required();
-  app.add_option("OUT", outPath, "the PNG file to write ('-' = standard output)")->required();
+  app.add_option("IN", inPath, "the JPEG file")->required()->option_text(" ");
+  app.add_option("OUT", outPath, "the PNG file to write ('-' = standard output)")
+      ->required()
+      ->option_text(" ");
   if (auto code = tool::ParseCommandLine(app, kName, argc, argv)) return *code;
   std::vector<uint8_t> data;
   if (std::string why; !ReadInput(inPath, data, why)) {

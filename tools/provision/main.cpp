@@ -218,16 +218,18 @@ int main(int argc, char** argv) {
   bool json = false, reveal = false;
 
   CLI::App* make = app.add_subcommand("make", "lay out SETTINGS.json as a pending block");
-  make->add_option("settings", settingsPath, "settings file (docs/provisioning.md)")->required();
-  make->add_option("block", blockPath, "block file to write")->required();
+  make->add_option("SETTINGS", settingsPath, "settings file (docs/provisioning.md)")
+      ->required()
+      ->option_text(" ");
+  make->add_option("BLOCK", blockPath, "block file to write")->required()->option_text(" ");
   CLI::App* show = app.add_subcommand("show", "decode a block and what the firmware makes of it");
-  show->add_option("block", blockPath)->required();
+  show->add_option("BLOCK", blockPath, "block file")->required()->option_text(" ");
   show->add_flag("--json", json, "print the settings file the block holds");
   show->add_flag("--reveal-secrets", reveal, "show passwords, PID/PPS and the passcode");
   CLI::App* check = app.add_subcommand("check", "exit 0 only when the firmware would apply it");
-  check->add_option("block", blockPath)->required();
+  check->add_option("BLOCK", blockPath, "block file")->required()->option_text(" ");
   CLI::App* rearm = app.add_subcommand("rearm", "mark an applied block pending again");
-  rearm->add_option("block", blockPath)->required();
+  rearm->add_option("BLOCK", blockPath, "block file")->required()->option_text(" ");
 
   if (auto code = tool::ParseCommandLine(app, "kelvar-provision", argc, argv)) return *code;
   try {
