@@ -6,6 +6,7 @@ file(GLOB target_port CONFIGURE_DEPENDS
 add_library(kelvar_fw_i686 OBJECT ${KELVAR_FW_SOURCES} ${target_port})
 target_include_directories(kelvar_fw_i686 PRIVATE ${KELVAR_FIRMWARE_ROOT})
 target_compile_options(kelvar_fw_i686 PRIVATE ${KELVAR_I686_FLAGS})
+add_dependencies(kelvar_fw_i686 kelvar_layers)
 
 # The image and what is published with it:
 #   kelvar_main.elf   the linked image with its symbols (for debuggers)

@@ -1,5 +1,5 @@
-#include "kelvar/entry/boot_state.h"
 #include "kelvar/port/host/machine.h"
+#include "kelvar/state/boot_state.h"
 #include "sim/board/errors.h"
 #include "sim/runner/image_runner.h"
 #include "sim/runner/runner.h"
@@ -42,6 +42,8 @@ class NativeRunner : public Runner {
 
 }  // namespace
 
-std::unique_ptr<Runner> MakeNativeRunner() { return std::make_unique<NativeRunner>(); }
+std::unique_ptr<Runner> MakeNativeRunner() {
+  return std::make_unique<NativeRunner>();
+}
 
 }  // namespace sim

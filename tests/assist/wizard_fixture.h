@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "kelvar/assist/assistance_wizard.h"
-#include "kelvar/entry/boot_state.h"
 #include "kelvar/platform/console.h"
+#include "kelvar/state/boot_state.h"
 #include "sim/board/errors.h"
 #include "sim/board/keyboard.h"
 #include "tests/hostif/hostif_fixture.h"

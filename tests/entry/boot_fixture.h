@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kelvar/entry/boot_state.h"
+#include "kelvar/state/boot_state.h"
 #include "sim/board/board_file.h"
 #include "sim/board/boot_frame.h"
 #include "sim/board/errors.h"

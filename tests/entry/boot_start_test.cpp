@@ -2,7 +2,7 @@
 // firmware status and the final step, run in process against the board.
 #include <gtest/gtest.h>
 
-#include "kelvar/entry/boot_state.h"
+#include "kelvar/state/boot_state.h"
 #include "tests/entry/boot_fixture.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "kelvar/entry/boot_state.h"
 #include "kelvar/entry/inventory_tables.h"
 #include "kelvar/port/host/machine.h"
+#include "kelvar/state/boot_state.h"
 #include "sim/board/board.h"
 
 namespace {

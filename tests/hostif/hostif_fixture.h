@@ -9,9 +9,9 @@
 
 #include "kelvar/hostif/host_if_frame.h"
 #include "kelvar/hostif/host_if_link.h"
-#include "kelvar/hostif/message_buffer.h"
 #include "kelvar/mailbox/corvex_device.h"
 #include "kelvar/mailbox/corvex_transport.h"
+#include "kelvar/mailbox/message_buffer.h"
 #include "kelvar/platform/checkpoint.h"
 #include "sim/xcelon/app_management.h"
 #include "sim/xcelon/xcelon.h"

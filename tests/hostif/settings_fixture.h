@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "kelvar/entry/boot_state.h"
 #include "kelvar/hostif/settings_common.h"
+#include "kelvar/state/boot_state.h"
 #include "sim/xcelon/app_trace.h"
 #include "tests/hostif/hostif_fixture.h"
 

@@ -2,8 +2,8 @@
 // before every request, and disconnecting.
 #include <gtest/gtest.h>
 
-#include "kelvar/hostif/message_buffer.h"
 #include "kelvar/mailbox/corvex_clients.h"
+#include "kelvar/mailbox/message_buffer.h"
 #include "tests/mailbox/mailbox_fixture.h"
 
 namespace {

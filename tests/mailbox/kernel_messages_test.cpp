@@ -4,8 +4,8 @@
 #include <cstring>
 #include <functional>
 
-#include "kelvar/hostif/message_buffer.h"
 #include "kelvar/mailbox/firmware_rules.h"
+#include "kelvar/mailbox/message_buffer.h"
 #include "kelvar/platform/checkpoint.h"
 #include "tests/mailbox/mailbox_fixture.h"
 

@@ -2,7 +2,7 @@
 // whole-message receive limits, the bounded waits and the link reset.
 #include <gtest/gtest.h>
 
-#include "kelvar/hostif/message_buffer.h"
+#include "kelvar/mailbox/message_buffer.h"
 #include "tests/mailbox/mailbox_fixture.h"
 
 namespace {

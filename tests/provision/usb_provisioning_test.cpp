@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "block_writer.h"
-#include "kelvar/entry/boot_state.h"
-#include "kelvar/hostif/message_buffer.h"
+#include "kelvar/mailbox/message_buffer.h"
 #include "kelvar/platform/console.h"
 #include "kelvar/provision/provisioning_block.h"
 #include "kelvar/provision/provisioning_state.h"
+#include "kelvar/state/boot_state.h"
 #include "settings_file.h"
 #include "tests/hostif/hostif_fixture.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "kelvar/hostif/message_buffer.h"
+#include "kelvar/mailbox/message_buffer.h"
 
 #include "kelvar/hostif/feature_settings.h"
 #include "kelvar/hostif/password_services.h"

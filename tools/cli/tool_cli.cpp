@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "kelvar/entry/build_settings.h"
+#include "kelvar/state/build_settings.h"
 
 namespace tool {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "kelvar/entry/frame.h"
+#include "kelvar/state/frame.h"
 
 namespace tool {
 namespace {

@@ -6,7 +6,6 @@
 #include "kelvar/assist/wizard_requests.h"
 #include "kelvar/assist/wizard_screens.h"
 #include "kelvar/assist/wizard_texts.h"
-#include "kelvar/entry/boot_state.h"
 #include "kelvar/hostif/assist_commands.h"
 #include "kelvar/hostif/config_network.h"
 #include "kelvar/hostif/host_if_link.h"
@@ -14,6 +13,7 @@
 #include "kelvar/platform/console.h"
 #include "kelvar/platform/delay.h"
 #include "kelvar/platform/text.h"
+#include "kelvar/state/boot_state.h"
 
 namespace kelvar {
 

@@ -7,7 +7,7 @@
 
 #include <stdint.h>
 
-#include "kelvar/entry/frame.h"
+#include "kelvar/state/frame.h"
 
 namespace kelvar {
 

@@ -2,13 +2,9 @@
 // the frame, the coprocessor's state and mailbox, its kernel, the boot
 // duties, the power-on lines and hot-key prompt, the setup or a remote
 // connection, the post stage, the sync and the returned status.
-#include <stdarg.h>
-
 #include "kelvar/assist/assistance_wizard.h"
 #include "kelvar/entry/boot_duties.h"
 #include "kelvar/entry/boot_flow.h"
-#include "kelvar/entry/boot_state.h"
-#include "kelvar/entry/build_settings.h"
 #include "kelvar/hostif/host_if_frame.h"
 #include "kelvar/mailbox/corvex_device.h"
 #include "kelvar/mailbox/corvex_transport.h"
@@ -21,10 +17,9 @@
 #include "kelvar/platform/format.h"
 #include "kelvar/platform/text.h"
 #include "kelvar/provision/usb_provisioning.h"
+#include "kelvar/state/boot_state.h"
 
 namespace kelvar {
-
-BootFlowState gBoot;
 
 namespace {
 
@@ -371,48 +366,6 @@ void FinalStep() {
 }
 
 }  // namespace
-
-void PendMessage(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  FormatText(gBoot.message, kBootMessageSize, format, args);
-  va_end(args);
-  gBoot.showMessage = true;
-}
-
-void OpenWithBanner() {
-  OpenConsole();
-  Print("Tarel(R) Xcelon BIOS Extension " KELVAR_VERSION_TEXT "\n");
-  Print(KELVAR_LEGAL_NOTICE);
-  Print("\n\n");
-  gBoot.quiet = false;
-  gBoot.bannerShown = true;
-}
-
-void MakeConsoleVisible() {
-  if (gBoot.quiet || !ConsoleOpen()) OpenWithBanner();
-}
-
-void EnsureConsoleOpen() {
-  if (!ConsoleOpen()) OpenConsole();
-}
-
-void Inform(const char* format, ...) {
-  if (gBoot.quiet || !ConsoleOpen()) return;
-  char text[kFormatLimit];
-  va_list args;
-  va_start(args, format);
-  FormatText(text, sizeof text, format, args);
-  va_end(args);
-  PutColourString(static_cast<uint8_t>(gConsole.shownPage), text);
-}
-
-const char* BootFeatureSetName() {
-  if (gBoot.lumora) return "Tarel(R) Lumora";
-  if (gBoot.dravik) return "Dravik Upgrade";
-  if (gBoot.sorvani) return "Tarel(R) Sorvani Technology";
-  return "Tarel(R) KTR";
-}
 
 }  // namespace kelvar
 

@@ -1,11 +1,11 @@
 // The hot-key window of the power-on screen, and the selection between the
 // setup and a remote connection.
 #include "kelvar/entry/boot_flow.h"
-#include "kelvar/entry/boot_state.h"
 #include "kelvar/platform/checkpoint.h"
 #include "kelvar/platform/console.h"
 #include "kelvar/platform/delay.h"
 #include "kelvar/platform/keys.h"
+#include "kelvar/state/boot_state.h"
 
 namespace kelvar {
 namespace {

@@ -1,14 +1,14 @@
 #include "kelvar/entry/inventory_tables.h"
 
-#include "kelvar/entry/boot_state.h"
 #include "kelvar/entry/crc32.h"
 #include "kelvar/hostif/inventory_commands.h"
-#include "kelvar/hostif/message_buffer.h"
 #include "kelvar/mailbox/firmware_rules.h"
 #include "kelvar/mailbox/kernel_messages.h"
+#include "kelvar/mailbox/message_buffer.h"
 #include "kelvar/platform/checkpoint.h"
 #include "kelvar/platform/flat.h"
 #include "kelvar/platform/text.h"
+#include "kelvar/state/boot_state.h"
 
 namespace kelvar {
 namespace {

@@ -3,7 +3,6 @@
 // link, with the feature-set and provisioning lines; then the link's close
 // and the boot's summary message.
 #include "kelvar/entry/boot_flow.h"
-#include "kelvar/entry/boot_state.h"
 #include "kelvar/entry/crc32.h"
 #include "kelvar/entry/inventory_tables.h"
 #include "kelvar/hostif/config_provisioning.h"
@@ -12,6 +11,7 @@
 #include "kelvar/mailbox/corvex_transport.h"
 #include "kelvar/mailbox/firmware_rules.h"
 #include "kelvar/platform/console.h"
+#include "kelvar/state/boot_state.h"
 
 namespace kelvar {
 namespace {

@@ -1,12 +1,12 @@
 // A processor swap that changed the kernel's capabilities: the user confirms
 // the new processor, or is told to put the old one back.
 #include "kelvar/entry/boot_duties.h"
-#include "kelvar/entry/boot_state.h"
 #include "kelvar/mailbox/firmware_rules.h"
 #include "kelvar/mailbox/kernel_messages.h"
 #include "kelvar/platform/delay.h"
 #include "kelvar/platform/format.h"
 #include "kelvar/platform/processor.h"
+#include "kelvar/state/boot_state.h"
 #include "kelvar/ui/message_box.h"
 
 namespace kelvar {

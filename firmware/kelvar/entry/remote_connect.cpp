@@ -2,8 +2,6 @@
 // client-initiated tunnel to the management service provider's host; the
 // user watches it come up and keeps or closes it before the boot goes on.
 #include "kelvar/entry/boot_duties.h"
-#include "kelvar/entry/boot_state.h"
-#include "kelvar/entry/build_settings.h"
 #include "kelvar/hostif/config_network.h"
 #include "kelvar/hostif/host_if_link.h"
 #include "kelvar/platform/checkpoint.h"
@@ -11,6 +9,8 @@
 #include "kelvar/platform/delay.h"
 #include "kelvar/platform/keys.h"
 #include "kelvar/platform/text.h"
+#include "kelvar/state/boot_state.h"
+#include "kelvar/state/build_settings.h"
 
 namespace kelvar {
 namespace {

@@ -1,10 +1,10 @@
 // Entering the setup from the boot: the coprocessor's application is told
 // before (and may refuse the setup) and after.
 #include "kelvar/entry/boot_flow.h"
-#include "kelvar/entry/boot_state.h"
 #include "kelvar/hostif/config_provisioning.h"
 #include "kelvar/hostif/host_if_link.h"
 #include "kelvar/setup/run_setup.h"
+#include "kelvar/state/boot_state.h"
 
 namespace kelvar {
 namespace {

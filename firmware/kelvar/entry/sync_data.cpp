@@ -2,11 +2,11 @@
 // firmware keeps, brought in line with the coprocessor's rules at the end of
 // every boot. A change of the feature bits needs a platform reset.
 #include "kelvar/entry/boot_flow.h"
-#include "kelvar/entry/boot_state.h"
 #include "kelvar/mailbox/firmware_rules.h"
 #include "kelvar/mailbox/kernel_messages.h"
 #include "kelvar/platform/checkpoint.h"
 #include "kelvar/platform/flat.h"
+#include "kelvar/state/boot_state.h"
 
 namespace kelvar {
 

@@ -2,10 +2,10 @@
 // factory state, on the platform firmware's request or when the kernel
 // reports one under way at boot.
 #include "kelvar/entry/boot_duties.h"
-#include "kelvar/entry/boot_state.h"
 #include "kelvar/mailbox/kernel_messages.h"
 #include "kelvar/platform/console.h"
 #include "kelvar/platform/delay.h"
+#include "kelvar/state/boot_state.h"
 
 namespace kelvar {
 namespace {

@@ -1,4 +1,3 @@
-#include "kelvar/entry/boot_state.h"
 #include "kelvar/hostif/config_network.h"
 #include "kelvar/hostif/config_provisioning.h"
 #include "kelvar/hostif/config_redirection.h"
@@ -11,6 +10,7 @@
 #include "kelvar/mailbox/kernel_messages.h"
 #include "kelvar/platform/delay.h"
 #include "kelvar/platform/text.h"
+#include "kelvar/state/boot_state.h"
 
 namespace kelvar {
 

@@ -1,4 +1,3 @@
-#include "kelvar/entry/boot_state.h"
 #include "kelvar/hostif/config_network.h"
 #include "kelvar/hostif/config_provisioning.h"
 #include "kelvar/hostif/config_redirection.h"
@@ -9,6 +8,7 @@
 #include "kelvar/hostif/xc_settings.h"
 #include "kelvar/mailbox/firmware_rules.h"
 #include "kelvar/platform/text.h"
+#include "kelvar/state/boot_state.h"
 
 namespace kelvar {
 namespace {

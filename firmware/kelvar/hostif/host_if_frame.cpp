@@ -1,9 +1,9 @@
 #include "kelvar/hostif/host_if_frame.h"
 
-#include "kelvar/hostif/message_buffer.h"
 #include "kelvar/hostif/wire_bytes.h"
 #include "kelvar/mailbox/corvex_clients.h"
 #include "kelvar/mailbox/corvex_transport.h"
+#include "kelvar/mailbox/message_buffer.h"
 #include "kelvar/platform/checkpoint.h"
 #include "kelvar/platform/text.h"
 

@@ -1,11 +1,11 @@
 #include "kelvar/hostif/kernel_services.h"
 
-#include "kelvar/entry/boot_state.h"
 #include "kelvar/hostif/settings_common.h"
 #include "kelvar/mailbox/firmware_rules.h"
 #include "kelvar/mailbox/kernel_messages.h"
 #include "kelvar/platform/delay.h"
 #include "kelvar/platform/text.h"
+#include "kelvar/state/boot_state.h"
 
 namespace kelvar {
 namespace {

@@ -1,7 +1,7 @@
 #include "kelvar/hostif/password_services.h"
 
-#include "kelvar/hostif/message_buffer.h"
 #include "kelvar/hostif/settings_common.h"
+#include "kelvar/mailbox/message_buffer.h"
 #include "kelvar/platform/text.h"
 
 namespace kelvar {

@@ -1,12 +1,12 @@
 #include "kelvar/hostif/settings_common.h"
 
-#include "kelvar/entry/boot_state.h"
 #include "kelvar/hostif/certificate_hashes.h"
 #include "kelvar/hostif/feature_settings.h"
 #include "kelvar/hostif/general_settings.h"
 #include "kelvar/hostif/password_services.h"
 #include "kelvar/hostif/xc_settings.h"
 #include "kelvar/platform/text.h"
+#include "kelvar/state/boot_state.h"
 
 namespace kelvar {
 

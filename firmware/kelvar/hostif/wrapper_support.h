@@ -5,7 +5,7 @@
 #include <stdint.h>
 
 #include "kelvar/hostif/host_if_frame.h"
-#include "kelvar/hostif/message_buffer.h"
+#include "kelvar/mailbox/message_buffer.h"
 
 namespace kelvar {
 

@@ -1,7 +1,7 @@
 #include "kelvar/mailbox/corvex_clients.h"
 
-#include "kelvar/hostif/message_buffer.h"
 #include "kelvar/mailbox/corvex_transport.h"
+#include "kelvar/mailbox/message_buffer.h"
 #include "kelvar/platform/delay.h"
 #include "kelvar/platform/text.h"
 

@@ -1,8 +1,8 @@
 #include "kelvar/mailbox/kernel_messages.h"
 
-#include "kelvar/hostif/message_buffer.h"
 #include "kelvar/mailbox/corvex_device.h"
 #include "kelvar/mailbox/corvex_transport.h"
+#include "kelvar/mailbox/message_buffer.h"
 #include "kelvar/platform/checkpoint.h"
 #include "kelvar/platform/delay.h"
 #include "kelvar/platform/pci.h"

@@ -5,11 +5,10 @@
 // the block written back marked as applied.
 #include "kelvar/provision/usb_provisioning.h"
 
-#include "kelvar/entry/boot_state.h"
 #include "kelvar/hostif/kernel_services.h"
-#include "kelvar/hostif/message_buffer.h"
 #include "kelvar/mailbox/firmware_rules.h"
 #include "kelvar/mailbox/kernel_messages.h"
+#include "kelvar/mailbox/message_buffer.h"
 #include "kelvar/platform/checkpoint.h"
 #include "kelvar/platform/console.h"
 #include "kelvar/platform/delay.h"
@@ -18,6 +17,7 @@
 #include "kelvar/platform/text.h"
 #include "kelvar/provision/provisioning_block.h"
 #include "kelvar/provision/provisioning_state.h"
+#include "kelvar/state/boot_state.h"
 
 namespace kelvar {
 

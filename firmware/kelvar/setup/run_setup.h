@@ -1,7 +1,7 @@
 // The setup: login, main menu and its branches, and the save on leaving.
 #pragma once
 
-#include "kelvar/entry/frame.h"
+#include "kelvar/state/frame.h"
 
 namespace kelvar {
 

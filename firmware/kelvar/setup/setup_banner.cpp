@@ -1,8 +1,8 @@
 #include "kelvar/setup/setup_banner.h"
 
-#include "kelvar/entry/build_settings.h"
 #include "kelvar/platform/format.h"
 #include "kelvar/platform/text.h"
+#include "kelvar/state/build_settings.h"
 #include "kelvar/ui/screen_panels.h"
 
 namespace kelvar {

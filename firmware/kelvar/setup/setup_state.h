@@ -5,8 +5,8 @@
 
 #include <stdint.h>
 
-#include "kelvar/entry/frame.h"
 #include "kelvar/hostif/xc_settings.h"
+#include "kelvar/state/frame.h"
 
 namespace kelvar {
 

@@ -2,7 +2,6 @@
 
 #include <stdarg.h>
 
-#include "kelvar/entry/build_settings.h"
 #include "kelvar/hostif/feature_settings.h"
 #include "kelvar/hostif/kernel_services.h"
 #include "kelvar/hostif/link_services.h"
@@ -12,6 +11,7 @@
 #include "kelvar/setup/ipv4_text.h"
 #include "kelvar/setup/power_packages.h"
 #include "kelvar/setup/setup_state.h"
+#include "kelvar/state/build_settings.h"
 #include "kelvar/ui/feature_set.h"
 #include "kelvar/ui/message_box.h"
 

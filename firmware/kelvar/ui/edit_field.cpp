@@ -1,9 +1,9 @@
 #include "kelvar/ui/edit_field.h"
 
 #include "kelvar/platform/console.h"
+#include "kelvar/platform/cursor_shape.h"
 #include "kelvar/platform/keys.h"
 #include "kelvar/platform/text.h"
-#include "kelvar/ui/cursor_shape.h"
 
 namespace kelvar {
 

@@ -1,4 +1,4 @@
-#include "kelvar/hostif/message_buffer.h"
+#include "kelvar/mailbox/message_buffer.h"
 
 namespace kelvar {
 

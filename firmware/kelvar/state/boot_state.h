@@ -1,10 +1,11 @@
-// State of the boot-time flow: one static record, zero at entry, owned by
-// BootMain and read by the duties and screens it calls.
+// State of the boot-time flow: one static record, zero at entry, filled by
+// BootMain and read by the duties, the services, the setup and the wizard. It
+// lives below all of them so that none has to reach up into the boot flow.
 #pragma once
 
 #include <stdint.h>
 
-#include "kelvar/entry/frame.h"
+#include "kelvar/state/frame.h"
 
 namespace kelvar {
 

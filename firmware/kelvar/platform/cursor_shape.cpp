@@ -1,4 +1,4 @@
-#include "kelvar/ui/cursor_shape.h"
+#include "kelvar/platform/cursor_shape.h"
 
 #include "kelvar/port/port.h"
 
