@@ -275,6 +275,7 @@ for phase in "build firmware:" "build host-asan:" "tests host-asan:" "tests host
   expect_in "$err" "$phase" "kelvar test times '$phase'"
 done
 expect_not_in "$err" "unit.passing" "passing tests are not listed"
+expect_not_in "$err" "unbound variable" "kelvar test runs clean"
 FAKE_CTEST_FAIL=scenario.image.broken FAKE_CTEST_FAIL_PRESET=host run "$repo/kelvar" test
 expect_rc 1 "kelvar test with a failure"
 expect_in "$err" "==== failed on host scenario.image.broken" "names the failed test"
