@@ -1,13 +1,13 @@
 #include "sim/board/board_file.h"
 
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
 
 #include "sim/board/default_board_data.h"
+#include "sim/board/input_file.h"
 #include "sim/board/pci.h"
+#include "sim/board/smbios_entry_point.h"
 #include "sim/xcelon/json_fields.h"
 
 namespace sim {
@@ -71,9 +71,13 @@ class Reader : public xcelon::FieldReader {
     if (!j.is_string()) Fail(where, "must be the path of a file");
     std::filesystem::path p(j.get<std::string>());
     if (p.is_relative()) p = std::filesystem::path(base_) / p;
-    std::ifstream f(p, std::ios::binary);
-    if (!f) Fail(where, "cannot read " + p.string());
-    return TableBytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    try {
+      bytes = ReadInputFile(p.string(), kMaxTableFileBytes, "the table");
+    } catch (const std::runtime_error& e) {
+      Fail(where, e.what());
+    }
+    return TableBytes(bytes.begin(), bytes.end());
   }
 
   std::string Text(const json& obj, const char* key, const std::string& where, size_t max) const {
@@ -177,12 +181,7 @@ BoardDescription DefaultBoardDescription() {
 BoardDescription ParseBoardFile(const std::string& text, const std::string& source,
                                 const std::string& baseDirectory) {
   Reader r(source, baseDirectory);
-  json j;
-  try {
-    j = json::parse(text, nullptr, true, /*ignore_comments=*/true);
-  } catch (const json::parse_error& e) {
-    throw std::runtime_error(source + ": not valid JSON: " + e.what());
-  }
+  const json j = xcelon::ParseJsonDocument(text, source);
   if (!j.is_object()) r.Fail("board", "must be an object");
   BoardDescription d = DefaultBoardDescription();
   r.Keys(j, "board",
@@ -235,10 +234,20 @@ BoardDescription ParseBoardFile(const std::string& text, const std::string& sour
         r.Fail("smbios", "needs both entryPoint and table (or null for none)");
       d.smbiosEntryPoint = r.File(s["entryPoint"], "smbios.entryPoint");
       d.smbiosTable = r.File(s["table"], "smbios.table");
-      if (d.smbiosEntryPoint->size() < 0x1C)
-        r.Fail("smbios.entryPoint", "too short for an entry point (" +
-                                        std::to_string(d.smbiosEntryPoint->size()) + " bytes)");
       if (d.smbiosTable->size() > 0xFFFF) r.Fail("smbios.table", "longer than 65535 bytes");
+      if (IsSmbios3EntryPoint(*d.smbiosEntryPoint)) {
+        // The firmware reads 2.x entry points only: publish a 2.1 one for
+        // the same table, as a BIOS does beside its 3.0 entry point.
+        if (d.smbiosEntryPoint->size() < kSmbios3EntryPointBytes)
+          r.Fail("smbios.entryPoint", "too short for a 3.0 entry point (" +
+                                          std::to_string(d.smbiosEntryPoint->size()) +
+                                          " bytes, needs 24)");
+        d.smbiosEntryPoint = Smbios2EntryPointFor(*d.smbiosEntryPoint, *d.smbiosTable);
+      } else if (d.smbiosEntryPoint->size() < 0x1C) {
+        r.Fail("smbios.entryPoint", "too short for a 2.x entry point (" +
+                                        std::to_string(d.smbiosEntryPoint->size()) +
+                                        " bytes) and not a 3.0 one (_SM3_)");
+      }
     }
   }
   if (j.contains("acpi")) {
@@ -290,12 +299,9 @@ BoardDescription ParseBoardFile(const std::string& text, const std::string& sour
 }
 
 BoardDescription LoadBoardFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) throw std::runtime_error("cannot read board file " + path);
-  std::stringstream ss;
-  ss << f.rdbuf();
+  const std::string text = ReadInputFile(path, kMaxJsonFileBytes, "the board file");
   const std::string base = std::filesystem::path(path).parent_path().string();
-  return ParseBoardFile(ss.str(), path, base.empty() ? "." : base);
+  return ParseBoardFile(text, path, base.empty() ? "." : base);
 }
 
 InventoryPlacement PlaceBoard(Board& board, const BoardDescription& d) {

@@ -17,8 +17,9 @@ const std::pair<const uint32_t, Memory::Region>* Memory::FindRegion(uint32_t add
   auto it = regions_.upper_bound(address);
   if (it == regions_.begin()) return nullptr;
   --it;
-  return static_cast<uint64_t>(address) < static_cast<uint64_t>(it->first) + it->second.size ? &*it
-                                                                                            : nullptr;
+  return static_cast<uint64_t>(address) < static_cast<uint64_t>(it->first) + it->second.size
+             ? &*it
+             : nullptr;
 }
 
 uint8_t* Memory::Byte(uint32_t address) {
@@ -45,7 +46,8 @@ uint32_t Memory::Read32(uint32_t address) {
     return r->second.device->Read32(address - r->first);
   }
   uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | Read8(address + i);
+  for (int i = 3; i >= 0; --i)
+    v = v << 8 | Read8(address + i);
   return v;
 }
 
@@ -64,17 +66,20 @@ void Memory::Write32(uint32_t address, uint32_t value) {
     r->second.device->Write32(address - r->first, value);
     return;
   }
-  for (int i = 0; i < 4; ++i) Write8(address + i, static_cast<uint8_t>(value >> (8 * i)));
+  for (int i = 0; i < 4; ++i)
+    Write8(address + i, static_cast<uint8_t>(value >> (8 * i)));
 }
 
 void Memory::Load(uint32_t address, const void* data, size_t size) {
   const auto* p = static_cast<const uint8_t*>(data);
-  for (size_t i = 0; i < size; ++i) Write8(static_cast<uint32_t>(address + i), p[i]);
+  for (size_t i = 0; i < size; ++i)
+    Write8(static_cast<uint32_t>(address + i), p[i]);
 }
 
 std::vector<uint8_t> Memory::Dump(uint32_t address, size_t size) {
   std::vector<uint8_t> out(size);
-  for (size_t i = 0; i < size; ++i) out[i] = Read8(static_cast<uint32_t>(address + i));
+  for (size_t i = 0; i < size; ++i)
+    out[i] = Read8(static_cast<uint32_t>(address + i));
   return out;
 }
 

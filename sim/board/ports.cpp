@@ -28,7 +28,7 @@ PortDevice* PortBus::Find(uint16_t port) {
   if (it == ranges_.begin()) return nullptr;
   --it;
   return port < static_cast<uint32_t>(it->first) + it->second.first ? it->second.second.get()
-                                                                      : nullptr;
+                                                                    : nullptr;
 }
 
 uint8_t PortBus::In8(uint16_t port) {
@@ -69,15 +69,24 @@ void PostCodePorts::Out16(uint16_t port, uint16_t value) {
 uint8_t Uart16550::In8(uint16_t port) {
   const bool dlab = (lcr_ & 0x80) != 0;
   switch (port - base_) {
-    case 0: return dlab ? dll_ : 0;      // receiver buffer: nothing ever arrives
-    case 1: return dlab ? dlm_ : ier_;
-    case 2: return 0x01;                 // no interrupt pending
-    case 3: return lcr_;
-    case 4: return mcr_;
-    case 5: return 0x60;                 // transmitter holding register and shifter empty
-    case 6: return 0xB0;                 // modem status: CTS, DSR, DCD
-    case 7: return scratch_;
-    default: return 0xFF;
+    case 0:
+      return dlab ? dll_ : 0;  // receiver buffer: nothing ever arrives
+    case 1:
+      return dlab ? dlm_ : ier_;
+    case 2:
+      return 0x01;  // no interrupt pending
+    case 3:
+      return lcr_;
+    case 4:
+      return mcr_;
+    case 5:
+      return 0x60;  // transmitter holding register and shifter empty
+    case 6:
+      return 0xB0;  // modem status: CTS, DSR, DCD
+    case 7:
+      return scratch_;
+    default:
+      return 0xFF;
   }
 }
 
@@ -92,11 +101,20 @@ void Uart16550::Out8(uint16_t port, uint8_t value) {
         if (onByte) onByte(value);
       }
       break;
-    case 1: (dlab ? dlm_ : ier_) = value; break;
-    case 3: lcr_ = value; break;
-    case 4: mcr_ = value; break;
-    case 7: scratch_ = value; break;
-    default: break;
+    case 1:
+      (dlab ? dlm_ : ier_) = value;
+      break;
+    case 3:
+      lcr_ = value;
+      break;
+    case 4:
+      mcr_ = value;
+      break;
+    case 7:
+      scratch_ = value;
+      break;
+    default:
+      break;
   }
 }
 

@@ -94,8 +94,10 @@ struct AppState : AssistState {
   std::map<uint32_t, StatusOverride> overrides;
 
   // IPv4 and names.
+  // A desktop on an office network: DHCP, with the lease it holds.
   uint32_t dhcpMode = 2;
-  uint32_t address = 0, subnetMask = 0, gateway = 0, preferredDns = 0, alternateDns = 0;
+  uint32_t address = 0xC0A80139, subnetMask = 0xFFFFFF00;  // 192.168.1.57/24
+  uint32_t gateway = 0xC0A80101, preferredDns = 0xC0A80101, alternateDns = 0;
   std::string domainName;
   uint16_t vlanEnabled = 0, vlanTag = 0;
   uint32_t vlanState = 0;
@@ -116,7 +118,9 @@ struct AppState : AssistState {
   std::optional<AppBytes> provisioningRecord;  // 199 fixed bytes and the FQDN; none: status 2
   uint32_t hardwareButton = 0;
   uint32_t functionalityLevel = 1;
-  std::array<uint8_t, 16> uuid{};
+  // The default board's system UUID, as its SMBIOS type 1 structure holds it.
+  std::array<uint8_t, 16> uuid{0x4C, 0x4C, 0x45, 0x44, 0x00, 0x4A, 0x35, 0x10,
+                               0x80, 0x4A, 0xC4, 0xC0, 0x4F, 0x34, 0x35, 0x32};
   std::vector<CertificateHash> hashes = DefaultCertificateHashes();
   uint32_t nextHandle = 4;
   std::array<uint8_t, 8> prtc{};  // the last time set

@@ -1,9 +1,9 @@
 #include "sim/xcelon/scenario.h"
 
+#include "sim/board/input_file.h"
 #include "sim/xcelon/app_management.h"
 #include "sim/xcelon/json_fields.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -425,11 +425,7 @@ Scenario LoadScenario(const std::string& path) {
 }
 
 Scenario LoadScenario(const std::string& path, const Scenario& base) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) throw std::runtime_error("cannot read scenario " + path);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ParseScenario(ss.str(), path, base);
+  return ParseScenario(ReadInputFile(path, kMaxJsonFileBytes, "the scenario"), path, base);
 }
 
 }  // namespace sim::xcelon

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "sim/board/board_file.h"
+#include "sim/board/smbios_entry_point.h"
 
 namespace {
 
@@ -85,6 +86,104 @@ TEST(BoardFileTest, DefaultTablesAreTheGeneratedFiles) {
   EXPECT_EQ(*d.smbiosEntryPoint, read("smbios_entry_point"));
   EXPECT_EQ(*d.smbiosTable, read("DMI"));
   EXPECT_EQ((*d.acpiTables)[0], read("ASF!"));
+}
+
+// A structure: type, formatted length, handle, formatted bytes, then its strings.
+std::vector<uint8_t> Structure(uint8_t type, uint8_t length, const std::string& strings) {
+  std::vector<uint8_t> s(length, 0x5A);
+  s[0] = type;
+  s[1] = length;
+  s[2] = type;
+  s[3] = 0;
+  s.insert(s.end(), strings.begin(), strings.end());
+  s.push_back(0);
+  if (strings.empty()) s.push_back(0);
+  return s;
+}
+
+TEST(SmbiosEntryPointTest, ATableOfA30EntryPointGetsA21One) {
+  // Strings "Kelvar\0KD-7700\0" end with the double NUL; the end-of-table
+  // structure closes the walk, so what follows it is not counted.
+  std::vector<uint8_t> table;
+  for (const auto& s :
+       {Structure(0, 0x18, std::string("Kelvar\0KD-7700\0", 15)), Structure(1, 0x1B, ""),
+        Structure(4, 0x30, std::string("CPU\0", 4)), Structure(127, 4, "")})
+    table.insert(table.end(), s.begin(), s.end());
+  const size_t listed = table.size();
+  table.insert(table.end(), {0x11, 0x40, 0, 0});  // padding after the end structure
+  std::vector<uint8_t> sm3(24, 0);
+  std::copy_n("_SM3_", 5, sm3.begin());
+  sm3[6] = 24;
+  sm3[7] = 3;
+  sm3[8] = 4;
+  ASSERT_TRUE(sim::IsSmbios3EntryPoint(sm3));
+
+  const std::vector<uint8_t> e = sim::Smbios2EntryPointFor(sm3, table);
+  ASSERT_EQ(e.size(), 31u);
+  EXPECT_EQ(std::string(e.begin(), e.begin() + 4), "_SM_");
+  EXPECT_EQ(std::string(e.begin() + 0x10, e.begin() + 0x15), "_DMI_");
+  EXPECT_EQ(e[0x05], 31);
+  EXPECT_EQ(e[0x06], 3) << "major version";
+  EXPECT_EQ(e[0x07], 4) << "minor version";
+  EXPECT_EQ(e[0x1E], 0x34) << "BCD revision";
+  EXPECT_EQ(e[0x08] | e[0x09] << 8, 0x30 + 5) << "largest structure: type 4 with \"CPU\"";
+  EXPECT_EQ(e[0x16] | e[0x17] << 8, static_cast<int>(table.size())) << "table length";
+  EXPECT_EQ(e[0x1C] | e[0x1D] << 8, 4) << "structures up to the end structure";
+  EXPECT_EQ(e[0x18] | e[0x19] << 8 | e[0x1A] << 16 | e[0x1B] << 24, 0) << "placed later";
+  uint8_t whole = 0, intermediate = 0;
+  for (size_t i = 0; i < 31; ++i)
+    whole = static_cast<uint8_t>(whole + e[i]);
+  for (size_t i = 0x10; i < 31; ++i)
+    intermediate = static_cast<uint8_t>(intermediate + e[i]);
+  EXPECT_EQ(whole, 0);
+  EXPECT_EQ(intermediate, 0);
+  EXPECT_LT(listed, table.size());
+
+  // A structure cut short by the end of the table is not counted.
+  table.resize(listed - 6 - 4);  // into the strings of the type 4 structure
+  const std::vector<uint8_t> cut = sim::Smbios2EntryPointFor(sm3, table);
+  EXPECT_EQ(cut[0x1C], 2);
+  EXPECT_EQ(cut[0x08], 0x1B + 2);
+}
+
+TEST(SmbiosEntryPointTest, BoardFilesRefuseEntryPointsTooShortForTheirKind) {
+  const fs::path dir = fs::temp_directory_path() / ("kelvar-ep-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "dmi", std::ios::binary) << std::string("\x7F\x04\x00\x00\x00\x00", 6);
+  struct Case {
+    std::string entry, message;
+  };
+  for (const Case& c :
+       {Case{"_SM3_" + std::string(18, '\0'), "too short for a 3.0 entry point (23"},
+        Case{"_SM_" + std::string(23, '\0'), "too short for a 2.x entry point (27"}}) {
+    std::ofstream(dir / "ep", std::ios::binary) << c.entry;
+    try {
+      sim::ParseBoardFile(R"({"smbios": {"entryPoint": "ep", "table": "dmi"}})", "b.json",
+                          dir.string());
+      ADD_FAILURE() << "accepted " << c.message;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("b.json: smbios.entryPoint: " + c.message),
+                std::string::npos)
+          << e.what();
+    }
+  }
+  // At its least, a 3.0 entry point is taken and published as a 2.1 one.
+  std::ofstream(dir / "ep", std::ios::binary) << "_SM3_" + std::string(19, '\0');
+  const sim::BoardDescription d = sim::ParseBoardFile(
+      R"({"smbios": {"entryPoint": "ep", "table": "dmi"}})", "b.json", dir.string());
+  fs::remove_all(dir);
+  EXPECT_EQ(d.smbiosEntryPoint->size(), 31u);
+  EXPECT_EQ((*d.smbiosEntryPoint)[0x1C], 1);
+}
+
+TEST(BoardFileTest, ANumberBeyondADoubleIsNamedWithItsFileAndField) {
+  try {
+    sim::ParseBoardFile(R"({"fru": [{"vendorId": 1e999}]})", "b.json", ".");
+    ADD_FAILURE() << "accepted";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("b.json: fru[0].vendorId: the number"), std::string::npos)
+        << e.what();
+  }
 }
 
 }  // namespace

@@ -38,6 +38,39 @@ expect_rc 0 "kelvar-chooser --out"
 [ -f frames/frame-001.png ] || fail "kelvar-chooser --out frames wrote no frame-001.png"
 expect_in "$out" "frame: frames/frame-001.png" "kelvar-chooser lists its frames"
 
+# An --out that cannot be a folder is refused before the run, with the reason.
+touch afile
+run "$KELVAR_CHOOSER" --keys "Enter" --out afile/frames
+expect_rc 2 "kelvar-chooser --out under a file"
+expect_in "$err" "kelvar-chooser: --out afile/frames: cannot make the folder: Not a directory" \
+  "kelvar-chooser --out under a file"
+expect_not_in "$err" "filesystem error" "kelvar-chooser --out under a file"
+expect_empty "$out" "kelvar-chooser --out under a file runs nothing"
+rm afile
+
+# kelvar-jpeg names the property the driver does not take. Each picture is
+# the good one with one thing changed: its baseline frame marker (0xC0) made
+# progressive (0xC2), a restart interval segment put after the start marker,
+# four components in the frame header.
+sof="$(LC_ALL=C grep -obUaP '\xff\xc0' "$data/option0.jpg" | head -n 1 | cut -d: -f1)"
+cp "$data/option0.jpg" progressive.jpg
+printf '\xc2' | dd of=progressive.jpg bs=1 seek=$((sof + 1)) conv=notrunc status=none
+{ head -c 2 "$data/option0.jpg"; printf '\xff\xdd\x00\x04\x00\x10'; tail -c +3 "$data/option0.jpg"; } >restart.jpg
+cp "$data/option0.jpg" cmyk.jpg
+printf '\x04' | dd of=cmyk.jpg bs=1 seek=$((sof + 9)) conv=notrunc status=none
+echo "not a picture" >text.jpg
+for c in "progressive.jpg|progressive JPEG (marker 0xC2)" \
+  "restart.jpg|has a restart interval (marker 0xDD)" \
+  "cmyk.jpg|4 components: the driver decodes three" \
+  "text.jpg|not a JPEG file"; do
+  IFS='|' read -r file why <<<"$c"
+  run "$KELVAR_JPEG" "$file" out.png
+  expect_rc 1 "kelvar-jpeg $file"
+  expect_in "$err" "kelvar-jpeg: $file refused (" "kelvar-jpeg $file"
+  expect_in "$err" "$why" "kelvar-jpeg $file"
+done
+rm -f progressive.jpg restart.jpg cmyk.jpg text.jpg out.png
+
 # kelvar-jpeg: the reason a file cannot be read; '-' for standard output.
 mkdir folder.jpg
 run "$KELVAR_JPEG" folder.jpg out.png

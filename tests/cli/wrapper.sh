@@ -9,6 +9,8 @@ repo="$work/repo"
 mkdir -p "$repo/deps" "$repo/firmware/kelvar/state" "$repo/tools" "$repo/tests/ui/golden" "$work/bin"
 cp "$KELVAR_ROOT/kelvar" "$repo/"
 cp -r "$KELVAR_ROOT/tools/commands" "$repo/tools/"
+mkdir -p "$repo/tools/cli"
+cp -r "$KELVAR_ROOT/tools/cli/help" "$repo/tools/cli/"
 cp "$KELVAR_ROOT/firmware/kelvar/state/build_settings.h" "$repo/firmware/kelvar/state/"
 printf 'cmake\nninja-build # the generator\n' >"$repo/deps/build.txt"
 printf 'libpng-dev\ncmake\n' >"$repo/deps/more.txt"
@@ -16,13 +18,20 @@ echo "golden screen" >"$repo/tests/ui/golden/a.txt"
 calls="$work/calls"
 
 # cmake: --preset P [--fresh] writes a cache for the folder it runs in;
-# --build --preset P prints ninja-like lines, failing when FAKE_BUILD_FAIL is set.
+# --build --preset P prints ninja-like lines (only the glob check with
+# FAKE_NO_WORK), taking FAKE_BUILD_SLEEP seconds, failing when FAKE_BUILD_FAIL
+# is set.
 cat >"$work/bin/cmake" <<'EOS'
 #!/usr/bin/env bash
 echo "cmake $* (in $PWD)" >>"$CALLS"
 if [ "$1" = --build ]; then
-  echo "[1/2] Building CXX object a.o"
-  echo "[2/2] Linking CXX executable a"
+  echo "start $*" >>"$CALLS"
+  echo "[1/3 1] Re-checking globbed directories..."
+  [ -z "${FAKE_NO_WORK:-}" ] || { echo "end $*" >>"$CALLS"; exit 0; }
+  sleep "${FAKE_BUILD_SLEEP:-0}"
+  echo "[2/3 1] Building CXX object a.o"
+  echo "[3/3 0] Linking CXX executable a"
+  echo "end $*" >>"$CALLS"
   if [ -n "${FAKE_BUILD_FAIL:-}" ]; then echo "$FAKE_BUILD_FAIL"; exit 1; fi
   exit 0
 fi
@@ -67,7 +76,10 @@ EOS
 printf '#!/usr/bin/env bash\necho "apt-get $*" >>"$CALLS"\n' >"$work/bin/apt-get"
 printf '#!/usr/bin/env bash\n"$@"\n' >"$work/bin/sudo"
 chmod +x "$work/bin/"*
-export PATH="$work/bin:$PATH" CALLS="$calls"
+export PATH="$work/bin:$PATH" CALLS="$calls" KELVAR_DPKG_STATUS="$work/dpkg-status"
+: >"$KELVAR_DPKG_STATUS"
+# A change of the package database: the next run queries it again.
+packages_changed() { touch -d '+2 seconds' "$KELVAR_DPKG_STATUS"; }
 cd "$repo"
 reset_calls() { : >"$calls"; }
 
@@ -81,16 +93,43 @@ tool_stub drivers/kelvar-jpeg
 tool_stub drivers/kelvar-chooser
 tool_stub kelvar-sim/kelvar-sim
 
-# --- help, version and usage errors: on stdout with 0, nothing built or run --
-for args in "help" "--help" "-h" "test --help" "build --help" "golden-png --help"; do
+# --- help, version and usage errors: at once, on stdout with 0 -------------
+# Nothing is checked, built or run first: a fresh clone answers at once.
+for args in "help" "--help" "-h" "test --help" "test help" "build --help" "build help" \
+  "golden-png --help" "boot --help" "boot --batch -h" "help boot" "chooser --help" \
+  "help provision" "provision make --help" "test --version" "build --version" \
+  "boot --version" "jpeg --version" "golden-png --version"; do
   reset_calls
   # shellcheck disable=SC2086  # the words of the case
   run "$repo/kelvar" $args
   expect_rc 0 "kelvar $args"
   [ -s "$out" ] || fail "kelvar $args: nothing on standard output"
-  expect_not_in "$calls" "ctest" "kelvar $args runs no test"
-  expect_not_in "$calls" "--build --preset firmware" "kelvar $args builds no firmware"
+  [ ! -s "$calls" ] || fail "kelvar $args ran something: $(cat "$calls")"
+  expect_empty "$err" "kelvar $args"
 done
+# Each answers with the program's own text, in one form.
+for c in "boot --help|$repo/tools/cli/help/kelvar-sim.txt" \
+  "help boot|$repo/tools/cli/help/kelvar-sim.txt" \
+  "chooser -h|$repo/tools/cli/help/kelvar-chooser.txt" \
+  "provision --help|$repo/tools/cli/help/kelvar-provision.txt" \
+  "provision make --help|$repo/tools/cli/help/kelvar-provision-make.txt"; do
+  IFS='|' read -r args file <<<"$c"
+  # shellcheck disable=SC2086
+  run "$repo/kelvar" $args
+  cmp -s "$out" "$file" || fail "kelvar $args is not $(basename "$file")"
+done
+for c in "boot|kelvar-sim" "test|kelvar" "build|kelvar" "chooser|kelvar-chooser" \
+  "jpeg|kelvar-jpeg" "sio|kelvar-sio" "provision|kelvar-provision" "golden-png|golden-png"; do
+  IFS='|' read -r cmd name <<<"$c"
+  run "$repo/kelvar" "$cmd" --version
+  [ "$(cat "$out")" = "$name $("$repo/kelvar" version | cut -d' ' -f2)" ] ||
+    fail "kelvar $cmd --version: $(cat "$out")"
+done
+run "$repo/kelvar" help test
+expect_in "$out" "usage: ./kelvar test" "kelvar help test"
+run "$repo/kelvar" help frobnicate
+expect_rc 2 "kelvar help frobnicate"
+expect_in "$err" "kelvar: unknown command 'frobnicate'" "kelvar help frobnicate"
 run "$repo/kelvar" help
 for cmd in boot test build chooser jpeg sio golden-png; do
   expect_in "$out" "  $cmd " "kelvar help lists $cmd"
@@ -119,10 +158,26 @@ expect_rc 0 "kelvar build"
 expect_in "$calls" "dpkg-query -W" "the package query"
 expect_not_in "$calls" "apt-get" "nothing missing, nothing installed"
 expect_in "$err" "building preset host (log: build/host.log)" "announces the build and its log"
+# Checked once: again only when the package database or a list changed.
+reset_calls
+FAKE_MISSING="ninja-build" run "$repo/kelvar" build
+expect_not_in "$calls" "dpkg-query" "nothing changed: no package query"
+packages_changed
 reset_calls
 FAKE_MISSING="ninja-build" run "$repo/kelvar" build
 expect_in "$calls" "apt-get install -y -qq --no-install-recommends ninja-build" "installs the missing one"
 expect_in "$err" "installing Debian packages: ninja-build" "says what it installs"
+reset_calls
+touch -d '+4 seconds' "$repo/deps/more.txt"
+run "$repo/kelvar" build
+expect_in "$calls" "dpkg-query -W" "a changed list is queried again"
+touch -d '-1 minute' "$repo/deps/more.txt"
+
+# --- a build with nothing to do says nothing -----------------------------------
+reset_calls
+FAKE_NO_WORK=1 run "$repo/kelvar" build
+expect_in "$calls" "cmake --build --preset host" "kelvar build asks ninja"
+expect_not_in "$err" "building" "only the glob check ran: nothing announced"
 
 # --- build trees: configured once; a moved tree is configured afresh ---------
 reset_calls
@@ -167,6 +222,47 @@ run ../kelvar build
 expect_in "$calls" "cmake --build --preset host (in $repo)" "cmake runs at the root, where the presets are"
 cd "$work"
 
+# --- boot and the tools start at once when nothing changed since their build --
+touch "$repo/tools/commands/sio"
+reset_calls
+run "$repo/kelvar" boot --batch
+expect_in "$calls" "cmake --build --preset host --target kelvar-sim" "a boot after a change builds kelvar-sim"
+reset_calls
+run "$repo/kelvar" boot --batch
+expect_rc 0 "a boot with nothing changed"
+expect_in "$out" "ran in $work with --batch" "a boot with nothing changed runs kelvar-sim"
+expect_not_in "$calls" "cmake" "nothing changed: no build"
+expect_empty "$err" "nothing changed: nothing said"
+# A changed, an added and a removed source each make the next boot build.
+for change in "touch -d '+3 seconds' $repo/kelvar" "touch $repo/tools/new.cpp" "rm $repo/tools/new.cpp"; do
+  sleep 0.01
+  eval "$change"
+  reset_calls
+  run "$repo/kelvar" boot --batch
+  expect_in "$calls" "cmake --build --preset host --target kelvar-sim" "builds after: $change"
+  touch -d '-1 minute' "$repo/kelvar"
+done
+# A whole-preset build counts for the programs too.
+touch "$repo/tools/new.cpp"
+run "$repo/kelvar" build
+reset_calls
+run "$repo/kelvar" jpeg a.jpg b.png
+expect_not_in "$calls" "cmake --build" "a current preset: kelvar jpeg builds nothing"
+
+# --- one build of a tree at a time --------------------------------------------
+reset_calls
+touch "$repo/tools/new.cpp"
+FAKE_BUILD_SLEEP=2 "$repo/kelvar" build >"$work/first.out" 2>"$work/first.err" &
+first=$!
+for _ in $(seq 50); do grep -q '^start' "$calls" && break; sleep 0.1; done
+run "$repo/kelvar" build host-asan
+wait "$first"
+expect_rc 0 "the second build"
+expect_in "$err" "another ./kelvar is building or testing this tree: waiting for it" "the second says it waits"
+# The second build starts only after the first ended.
+[ "$(grep -E '^(start|end)' "$calls" | cut -d' ' -f1 | tr '\n' ' ')" = "start end start end " ] ||
+  fail "the builds overlapped: $(grep -E '^(start|end)' "$calls")"
+
 # --- test: both shares, ctest arguments passed through, a short summary ------
 reset_calls
 run "$repo/kelvar" test -L scenario -R wizard
@@ -179,6 +275,7 @@ for phase in "build firmware:" "build host-asan:" "tests host-asan:" "tests host
   expect_in "$err" "$phase" "kelvar test times '$phase'"
 done
 expect_not_in "$err" "unit.passing" "passing tests are not listed"
+expect_not_in "$err" "unbound variable" "kelvar test runs clean"
 FAKE_CTEST_FAIL=scenario.image.broken FAKE_CTEST_FAIL_PRESET=host run "$repo/kelvar" test
 expect_rc 1 "kelvar test with a failure"
 expect_in "$err" "==== failed on host scenario.image.broken" "names the failed test"

@@ -282,13 +282,26 @@ TEST_F(KeyScriptRun, BlockingReadAfterTheScriptEndedFails) {
   Start("key ENTER\n# the end\n");
   EXPECT_EQ(fw_.ReadKey(), 0x1C0D);
   EXPECT_EQ(RunErrorOf([&] { fw_.ReadKey(); }),
-            "the firmware waits for a key but the key script has ended (after t.keys:1)");
+            "the firmware waits for a key but the key script has ended (after t.keys:1); the "
+            "screen is blank");
 }
 
 TEST_F(KeyScriptRun, EmptyScriptFailsOnTheFirstBlockingRead) {
   Start("# nothing\n");
   EXPECT_EQ(RunErrorOf([&] { fw_.ReadKey(); }),
-            "the firmware waits for a key but the key script has ended (t.keys has no steps)");
+            "the firmware waits for a key but the key script has ended (t.keys has no steps); "
+            "the screen is blank");
+}
+
+TEST_F(KeyScriptRun, NoScriptSaysWhatTheWaitingFirmwareShows) {
+  // The last three rows with text, frame glyphs and blank runs read as one blank.
+  script_ = KeyScript::NoKeys();
+  script_.Attach(board_);
+  fw_.Print("first\n\xC9\xCD\xCD\xBB\nsecond row\nthird \"q\"\n\n\xBA  Enter    Password: \xBA");
+  EXPECT_EQ(RunErrorOf([&] { fw_.ReadKey(); }),
+            "the firmware waits for a key but no key script was given (--batch, or no terminal), "
+            "so no key comes; the screen shows \"second row / third \\\"q\\\" / Enter "
+            "Password:\"");
 }
 
 TEST_F(KeyScriptRun, HotKeyWindowWithAnEndedScriptRunsOut) {
@@ -313,7 +326,8 @@ TEST_F(KeyScriptRun, EndlessPollingAfterTheScriptEndedFails) {
                 fw_.DelayMs(1);
               }
             }),
-            "the firmware keeps polling for a key but the key script has ended (after t.keys:1)");
+            "the firmware keeps polling for a key but the key script has ended (after t.keys:1); "
+            "the screen is blank");
   EXPECT_GE(Now(), 60 * sim::kSecond);
   EXPECT_LE(Now(), 61 * sim::kSecond);
 }

@@ -66,5 +66,33 @@ TEST(TerminalKeys, TheKeyMapShowsTheVirtualTime) {
   EXPECT_TRUE(screenshot);
 }
 
+TEST(TerminalKeys, ThePanelHasAFrameOfItsOwn) {
+  // Every row as wide as the longest line plus one blank, between the box's sides.
+  const auto framed = FramedPanel({"ab", "", "abcd"});
+  ASSERT_EQ(framed.size(), 5u);
+  EXPECT_EQ(framed[0], "\u250C\u2500\u2500\u2500\u2500\u2500\u2510");
+  EXPECT_EQ(framed[1], "\u2502ab   \u2502");
+  EXPECT_EQ(framed[2], "\u2502     \u2502");
+  EXPECT_EQ(framed[3], "\u2502abcd \u2502");
+  EXPECT_EQ(framed[4], "\u2514\u2500\u2500\u2500\u2500\u2500\u2518");
+}
+
+TEST(TerminalKeys, ATerminalSmallerThanTheScreenIsTold) {
+  struct Case {
+    int lines, columns;
+    bool told;
+  };
+  for (const Case& c : {Case{25, 80, false}, Case{60, 200, false}, Case{24, 80, true},
+                        Case{25, 79, true}, Case{10, 40, true}}) {
+    const std::string notice = SmallTerminalNotice(c.lines, c.columns);
+    EXPECT_EQ(!notice.empty(), c.told) << c.columns << "x" << c.lines;
+    if (c.told) {
+      EXPECT_NE(notice.find(std::to_string(c.columns) + "x" + std::to_string(c.lines)),
+                std::string::npos)
+          << notice;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tool

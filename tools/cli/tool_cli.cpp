@@ -1,6 +1,7 @@
 #include "tools/cli/tool_cli.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "kelvar/state/build_settings.h"
 
@@ -16,12 +17,33 @@ void AddVersionFlag(CLI::App& app, const std::string& name) {
   app.set_version_flag("--version", VersionLine(name), "print the version and exit");
 }
 
+namespace {
+
+// A subcommand's usage line names the program too ("kelvar-provision make").
+class ToolFormatter : public CLI::Formatter {
+ public:
+  std::string make_usage(const CLI::App* app, std::string name) const override {
+    if (app->get_parent() != nullptr) name = app->get_parent()->get_name() + " " + name;
+    return CLI::Formatter::make_usage(app, name);
+  }
+};
+
+}  // namespace
+
 std::optional<int> ParseCommandLine(CLI::App& app, const std::string& name, int argc, char** argv) {
   app.name(name);  // the usage line names the tool, not the path it was started by
+  const auto formatter = std::make_shared<ToolFormatter>();
+  app.formatter(formatter);
+  for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; }))
+    sub->formatter(formatter);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
-    std::fputs(app.help().c_str(), stdout);
+    // The help of the subcommand asked about ("kelvar-provision make --help").
+    const CLI::App* asked = &app;
+    while (!asked->get_subcommands().empty())
+      asked = asked->get_subcommands().front();
+    std::fputs(asked->help().c_str(), stdout);
     return 0;
   } catch (const CLI::CallForAllHelp&) {
     std::fputs(app.help("", CLI::AppFormatMode::All).c_str(), stdout);

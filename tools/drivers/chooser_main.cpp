@@ -1,6 +1,8 @@
 // kelvar-chooser: runs os_chooser in the simulated UEFI with its pictures, a
 // "Setup" byte, a key script and a screen size; prints the selection, the
 // "BootFlow" variable and the ROM check, and writes the frames as PNG files.
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 
 #include <cctype>
@@ -69,17 +71,22 @@ int main(int argc, char** argv) {
   app.add_option("--pictures", pictures,
                  "folder with background.jpg and option0.jpg .. option2.jpg (missing ones are "
                  "left out of the firmware volume; default: the test pictures)")
+      ->option_text("DIR")
       ->check(CLI::ExistingDirectory);
   app.add_option("--keys", keys,
                  "key script, e.g. \"Down Down Enter\" or \"wait=3s .\"; keys: Up Down Left Right "
-                 "Enter Esc Tab F11 Delete Space or one character");
-  app.add_option("--setup-byte", setupByte, "value of byte 0xDE of the \"Setup\" variable")
+                 "Enter Esc Tab F11 Delete Space or one character")
+      ->option_text("KEYS");
+  app.add_option("--setup-byte", setupByte, "value of byte 0xDE of the \"Setup\" variable (0-255)")
+      ->option_text("N")
       ->check(CLI::Range(0, 255));
   app.add_flag("--no-setup", noSetup, "leave the \"Setup\" variable out");
-  app.add_option("--size", size, "screen size in pixels, WIDTHxHEIGHT (each 1 to 8192)");
+  app.add_option("--size", size, "screen size in pixels, WIDTHxHEIGHT (each 1 to 8192)")
+      ->option_text("WxH");
   app.add_option("--out", out,
                  "write the frames as PNG files (frame-001.png, ...) into this folder, made if "
-                 "missing; without it no file is written");
+                 "missing; without it no file is written")
+      ->option_text("DIR");
   app.add_flag("--no-frames", noFrames, "do not write PNG files, even with --out");
   if (auto code = tool::ParseCommandLine(app, kName, argc, argv)) return *code;
 
@@ -94,6 +101,18 @@ int main(int argc, char** argv) {
     return tool::UsageError(kName, std::string("--keys: ") + e.what());
   }
   if (out.empty()) noFrames = true;
+  if (!noFrames) {
+    // The folder is made before the run, so a wrong place costs no run and
+    // says why.
+    std::error_code error;
+    std::filesystem::create_directories(out, error);
+    if (error)
+      return tool::UsageError(kName,
+                              "--out " + out + ": cannot make the folder: " + error.message());
+    if (access(out.c_str(), W_OK) != 0)
+      return tool::UsageError(
+          kName, "--out " + out + ": cannot write in the folder: " + std::strerror(errno));
+  }
 
   try {
     sim::efi::Environment env(options);
@@ -117,7 +136,6 @@ int main(int argc, char** argv) {
       setup[os_chooser::kSetupChooserByte] = static_cast<uint8_t>(setupByte);
       env.PutVariable(u"Setup", os_chooser::kSetupVariableGuid, 7, setup);
     }
-    if (!noFrames) std::filesystem::create_directories(out);
     std::vector<std::string> written;
     env.onFrame = [&](int frame) {
       if (noFrames) return;

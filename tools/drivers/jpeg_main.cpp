@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "drivers/os_chooser/jpeg_decoder.h"
+#include "jpeg_refusal.h"
 #include "png_file.h"
 #include "status_text.h"
 #include "tools/cli/output_file.h"
@@ -43,8 +44,10 @@ int main(int argc, char** argv) {
   CLI::App app{"Decode a JPEG picture with the OS chooser's decoder and write it as PNG."};
   tool::AddVersionFlag(app, kName);
   std::string inPath, outPath;
-  app.add_option("IN", inPath, "the JPEG file")->required();
-  app.add_option("OUT", outPath, "the PNG file to write ('-' = standard output)")->required();
+  app.add_option("IN", inPath, "the JPEG file")->required()->option_text(" ");
+  app.add_option("OUT", outPath, "the PNG file to write ('-' = standard output)")
+      ->required()
+      ->option_text(" ");
   if (auto code = tool::ParseCommandLine(app, kName, argc, argv)) return *code;
   std::vector<uint8_t> data;
   if (std::string why; !ReadInput(inPath, data, why)) {
@@ -62,9 +65,8 @@ int main(int argc, char** argv) {
   static os_chooser::JpegDecoder dec;
   uefi::Status s = os_chooser::JpegReadHeader(&dec, data.data(), data.size());
   if (uefi::IsError(s)) {
-    std::cerr << "kelvar-jpeg: refused (" << drivers_tool::StatusText(s)
-              << "): only baseline JFIF files with three components, two quantisation and "
-                 "four Huffman tables and no restart interval are accepted\n";
+    std::cerr << "kelvar-jpeg: " << inPath << " refused (" << drivers_tool::StatusText(s)
+              << "): " << drivers_tool::JpegRefusal(data) << "\n";
     return 1;
   }
   uint64_t pw = os_chooser::JpegPaddedWidth(dec), ph = os_chooser::JpegPaddedHeight(dec);

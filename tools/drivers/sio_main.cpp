@@ -14,7 +14,9 @@ int main(int argc, char** argv) {
   tool::AddVersionFlag(app, "kelvar-sio");
   int reg72 = 0xFF;
   bool noScript = false;
-  app.add_option("--reg72", reg72, "value of register 0x72 of logical device 7 before the run")
+  app.add_option("--reg72", reg72,
+                 "value of register 0x72 of logical device 7 before the run (0-255)")
+      ->option_text("N")
       ->check(CLI::Range(0, 255));
   app.add_flag("--no-boot-script", noScript, "run without the boot script save protocol");
   if (auto code = tool::ParseCommandLine(app, "kelvar-sio", argc, argv)) return *code;

@@ -1,12 +1,11 @@
 #include "tools/kelvar-sim/key_script.h"
 
 #include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "sim/board/errors.h"
+#include "sim/board/input_file.h"
 
 namespace tool {
 namespace {
@@ -156,12 +155,13 @@ KeyScript::Step ParseLine(std::string_view line, const std::string& where) {
 }  // namespace
 
 KeyScript KeyScript::Load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ScriptError(path + ": cannot read the key script: " + std::strerror(errno));
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw ScriptError(path + ": cannot read the key script");
-  return Parse(text.str(), path);
+  std::string text;
+  try {
+    text = sim::ReadInputFile(path, sim::kMaxKeyScriptBytes, "the key script");
+  } catch (const std::runtime_error& e) {
+    throw ScriptError(e.what());
+  }
+  return Parse(text, path);
 }
 
 KeyScript KeyScript::Parse(const std::string& text, const std::string& name) {
@@ -319,9 +319,46 @@ void KeyScript::Advance() {
   }
 }
 
-std::string KeyScript::EndOfScript() const {
-  if (steps_.empty()) return "(" + name_ + " has no steps)";
-  return "(after " + name_ + ":" + std::to_string(steps_.back().line) + ")";
+KeyScript KeyScript::NoKeys() {
+  KeyScript script;
+  script.name_ = "(no script)";
+  script.noScript_ = true;
+  return script;
+}
+
+std::string KeyScript::NoMoreKeys() const {
+  std::string why;
+  if (noScript_)
+    why = "no key script was given (--batch, or no terminal), so no key comes";
+  else if (steps_.empty())
+    why = "the key script has ended (" + name_ + " has no steps)";
+  else
+    why =
+        "the key script has ended (after " + name_ + ":" + std::to_string(steps_.back().line) + ")";
+  // The last rows that hold text, so the user sees what the firmware asks.
+  const sim::TextPage& page = board_->video.Page(board_->video.ShownPage());
+  std::vector<std::string> rows;
+  for (int row = 0; row < sim::kRows; ++row) {
+    // Frame lines and other glyphs outside ASCII read as blanks; runs of
+    // blanks as one.
+    std::string text;
+    for (int column = 0; column < sim::kColumns; ++column) {
+      const uint8_t ch = page.At(row, column).ch;
+      const bool printable = ch > ' ' && ch < 0x7F;
+      if (printable)
+        text += static_cast<char>(ch);
+      else if (!text.empty() && text.back() != ' ')
+        text += ' ';
+    }
+    while (!text.empty() && text.back() == ' ')
+      text.pop_back();
+    if (!text.empty()) rows.push_back(text);
+  }
+  if (rows.empty()) return why + "; the screen is blank";
+  std::string shown;
+  for (size_t i = rows.size() > 3 ? rows.size() - 3 : 0; i < rows.size(); ++i)
+    shown += (shown.empty() ? "" : " / ") + rows[i];
+  return why + "; the screen shows \"" + Escaped(shown) + "\"";
 }
 
 void KeyScript::Poll(sim::Keyboard& keyboard) {
@@ -336,8 +373,7 @@ void KeyScript::Poll(sim::Keyboard& keyboard) {
   const sim::Nanos now = board_->clock.Now();
   if (!exhaustedSince_) exhaustedSince_ = now;
   if (now - *exhaustedSince_ > expectTimeout_)
-    throw sim::RunError("the firmware keeps polling for a key but the key script has ended " +
-                        EndOfScript());
+    throw sim::RunError("the firmware keeps polling for a key but " + NoMoreKeys());
 }
 
 void KeyScript::WaitForKey(sim::Keyboard& keyboard) {
@@ -346,9 +382,7 @@ void KeyScript::WaitForKey(sim::Keyboard& keyboard) {
   // expect is pending), let virtual time pass as a waiting user would; the
   // pending expect's time-out ends this if its text never comes.
   while (keyboard.Empty()) {
-    if (Finished())
-      throw sim::RunError("the firmware waits for a key but the key script has ended " +
-                          EndOfScript());
+    if (Finished()) throw sim::RunError("the firmware waits for a key but " + NoMoreKeys());
     board_->clock.Advance(sim::kMilli);
     // The script's own timers advance it when they fire. A pending expect has
     // been checked against this screen already, and the screen cannot change

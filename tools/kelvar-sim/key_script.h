@@ -49,6 +49,9 @@ class KeyScript : public sim::KeySource {
 
   static KeyScript Load(const std::string& path);                            // throws ScriptError
   static KeyScript Parse(const std::string& text, const std::string& name);  // throws ScriptError
+  // No script at all (--batch, or no terminal): no key ever comes, and a
+  // firmware that waits for one is stopped with what the screen shows.
+  static KeyScript NoKeys();
 
   KeyScript() = default;
   KeyScript(KeyScript&&) = default;
@@ -84,9 +87,12 @@ class KeyScript : public sim::KeySource {
  private:
   void Advance();  // runs steps while they can run now
   bool ScreenContains(const std::string& text) const;
-  std::string EndOfScript() const;  // "(after boot.keys:9)"
+  // Why no key comes and what the firmware shows meanwhile: "the key script
+  // has ended (after boot.keys:9); the screen shows \"...\"".
+  std::string NoMoreKeys() const;
 
   std::string name_;
+  bool noScript_ = false;
   std::vector<Step> steps_;
   size_t next_ = 0;
   sim::Board* board_ = nullptr;

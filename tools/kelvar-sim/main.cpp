@@ -21,6 +21,7 @@
 #include "tools/kelvar-sim/checkpoint_log.h"
 #include "tools/kelvar-sim/key_script.h"
 #include "tools/kelvar-sim/screen_png.h"
+#include "tools/kelvar-sim/session_hint.h"
 #include "tools/kelvar-sim/sim_options.h"
 #include "tools/kelvar-sim/status_word.h"
 #include "tools/kelvar-sim/terminal.h"
@@ -74,11 +75,12 @@ int Run(const tool::SimOptions& o) {
   std::unique_ptr<tool::Terminal> terminal;
   const bool interactive = o.scriptPath.empty() && isatty(0) && isatty(1) && !o.batch;
   std::unique_ptr<sim::Runner> runner = sim::MakeRunner(o.runner, o.imagePath);
-  if (interactive)
+  if (interactive) {
+    std::fprintf(stderr, "%s\n", tool::SessionHint(o).c_str());
     terminal = std::make_unique<tool::Terminal>();
-  else
-    script = o.scriptPath.empty() ? tool::KeyScript::Parse("", "(no script)")
-                                  : tool::KeyScript::Load(o.scriptPath);
+  } else {
+    script = o.scriptPath.empty() ? tool::KeyScript::NoKeys() : tool::KeyScript::Load(o.scriptPath);
+  }
   tool::Transcript transcript;
   tool::CheckpointLog checkpoints;
   std::string serial;
@@ -153,6 +155,7 @@ int Run(const tool::SimOptions& o) {
 
   const std::string statusLine =
       result.completed ? "status: " + Hex32(result.status) : "status: none";
+  const bool interrupted = terminal && terminal->Interrupted();
   if (terminal) {
     terminal->Finish(statusLine);
     terminal.reset();
@@ -201,6 +204,7 @@ int Run(const tool::SimOptions& o) {
   std::fprintf(statusOut, "%s\n", statusLine.c_str());
   std::fflush(statusOut);
   if (!writeError.empty()) return RunFailure(writeError);
+  if (interrupted) return 130;  // as a shell reports a program ended by Ctrl-C
   if (!result.completed) return result.timeLimit ? 5 : result.halted ? 4 : 3;
   return 0;
 }

@@ -6,9 +6,12 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "sim/board/board_file.h"
+#include "sim/board/input_file.h"
 #include "sim/xcelon/scenario.h"
+#include "tools/kelvar-sim/key_script.h"
 #include "tools/kelvar-sim/status_word.h"
 
 namespace tool {
@@ -58,80 +61,114 @@ void AddSimOptions(CLI::App& app, SimOptions& o) {
                  "BootOptions word of the frame: names (firmware-request, enter-setup, "
                  "offer-choice, quiet, pass-through, unconfigure-no-prompt, oem-debug, "
                  "unconfigure) or hexadecimal words, comma-separated")
-      ->transform(BootOptionList());
+      ->transform(BootOptionList())
+      ->option_text("LIST");
   app.add_option("--signature", o.frame.signature, "frame signature (hex, default 7000)")
-      ->transform(Hex(16));
-  app.add_flag("--no-frame{false}", o.frame.frame, "call the firmware with frame address 0");
+      ->transform(Hex(16))
+      ->option_text("HEX");
+  // Flags that clear a setting: callbacks, so that --help shows no "{false}".
+  app.add_flag_callback(
+      "--no-frame", [&o] { o.frame.frame = false; }, "call the firmware with frame address 0");
   app.add_option("--status-port", o.frame.statusCodePort,
                  "16550 base for status codes (hex; 0 = port 0x80)")
-      ->transform(Hex(16));
+      ->transform(Hex(16))
+      ->option_text("HEX");
   app.add_option("--mailbox-device", o.frame.mailboxDevice,
                  "PCI BIOS address of the Corvex in the frame (hex, default 00B0)")
-      ->transform(Hex(16));
-  app.add_flag("--no-sync{false}", o.frame.syncData, "the frame has no sync data block");
-  app.add_flag("--no-mailbox{false}", o.mailbox, "no Corvex device on the board (reads all ones)");
+      ->transform(Hex(16))
+      ->option_text("HEX");
+  app.add_flag_callback(
+      "--no-sync", [&o] { o.frame.syncData = false; }, "the frame has no sync data block");
+  app.add_flag_callback(
+      "--no-mailbox", [&o] { o.mailbox = false; },
+      "no Corvex device on the board (reads all ones)");
   app.add_option("--scenario", o.scenarioPath,
                  "JSON scenario of the simulated coprocessor (default: a healthy board; "
                  "see docs/scenarios.md)")
-      ->check(CLI::ExistingFile);
+      ->option_text("FILE");
   app.add_option("--board", o.boardPath,
                  "JSON board file: processor, chipset registers, KTR requests, SMBIOS/ACPI "
                  "tables, FRU and media lists (default: a desktop; see docs/board.md)")
-      ->check(CLI::ExistingFile);
+      ->option_text("FILE");
   app.add_option("--max-time", o.maxTimeMs,
-                 "end the run (exit code 5) when virtual time passes MS milliseconds");
+                 "end the run (exit code 5) when virtual time passes MS milliseconds")
+      ->option_text("MS");
   app.add_option("--trace", o.tracePath,
                  "write the decoded mailbox conversation to FILE (passwords, the PPS and "
-                 "passcodes as their lengths only)");
+                 "passcodes as their lengths only)")
+      ->option_text("FILE");
   app.add_flag("--trace-secrets", o.traceSecrets,
                "show passwords, the PPS and passcodes in the --trace file in clear (to debug a "
                "scenario of your own; never share such a trace)");
   app.add_option("--script", o.scriptPath, "key script to run instead of the terminal")
-      ->check(CLI::ExistingFile);
+      ->option_text("FILE");
   app.add_flag("--batch", o.batch, "never run interactively (no script means no keys)");
-  app.add_option("--transcript", o.transcriptPath, "write every screen shown to FILE");
+  app.add_option("--transcript", o.transcriptPath, "write every screen shown to FILE")
+      ->option_text("FILE");
   app.add_option("--checkpoints", o.checkpointsPath,
                  "write the checkpoint log to FILE (the firmware sends checkpoints only with "
-                 "the oem-debug boot option)");
-  app.add_option("--serial", o.serialPath, "write the bytes the status-code UART received to FILE");
-  app.add_option("--png", o.pngPath, "write the last non-empty screen as a PNG to FILE");
+                 "the oem-debug boot option)")
+      ->option_text("FILE");
+  app.add_option("--serial", o.serialPath, "write the bytes the status-code UART received to FILE")
+      ->option_text("FILE");
+  app.add_option("--png", o.pngPath, "write the last non-empty screen as a PNG to FILE")
+      ->option_text("FILE");
   app.add_option("--provisioning", o.provisioningPath,
                  "put the 1024-byte provisioning block FILE in memory and name it in the frame "
-                 "(make one with ./kelvar provision)");
+                 "(make one with ./kelvar provision)")
+      ->option_text("FILE");
   app.add_option("--provisioning-out", o.provisioningOutPath,
-                 "after the run, write the provisioning block as the firmware left it to FILE");
+                 "after the run, write the provisioning block as the firmware left it to FILE")
+      ->option_text("FILE");
   app.add_option("--state", o.statePath,
                  "what the board keeps across power cycles (the coprocessor's settings, the sync "
                  "data): started from when FILE exists, written back at the end (a scenario; see "
                  "docs/scenarios.md)")
-      ->type_name("FILE");
+      ->option_text("FILE");
   app.add_option("--boots", o.boots,
                  "boots the run may make: a boot that resets the platform boots again until N "
                  "have run (default 1 in a batch run; an interactive run boots until you quit)")
-      ->type_name("N")
+      ->option_text("N")
       ->check(CLI::Range(1u, 1000000u));
   app.add_option("--runner", o.runner,
                  "native (firmware compiled into this program) or image (the real "
-                 "kelvar_main.bin under the CPU emulator)")
+                 "kelvar_main.bin under the CPU emulator); default native, image with --image")
+      ->option_text("NAME")
       ->check(CLI::IsMember(sim::RunnerNames()));
-  app.add_option("--image", o.imagePath, "flat image for the image runner (default: the build's)")
+  app.add_option("--image", o.imagePath,
+                 "flat image for the image runner (default: the build's); implies --runner image")
+      ->option_text("FILE")
       ->check(CLI::ExistingFile);
   app.add_option("--bios-log", o.biosLogPath,
                  "write one line per BIOS service call (INT 10h, 16h, 1Ah) to FILE, registers in "
-                 "and out, in the form of the reference caller's log (docs/real-bios.md)");
+                 "and out, in the form of the reference caller's log (docs/real-bios.md)")
+      ->option_text("FILE");
   app.add_option("--wire", o.wirePath,
                  "boot nothing: serve the scenario's Corvex on the Unix socket SOCKET, in real "
                  "time, to the reference caller in QEMU (./kelvar qemu --wire; docs/real-bios.md)")
-      ->type_name("SOCKET");
+      ->option_text("SOCKET");
 }
 
 void CheckSimOptions(SimOptions& o) {
   // A PNG on standard output cannot share it with anything else.
   if (o.pngPath == "-") {
-    for (const std::string* other : {&o.tracePath, &o.transcriptPath, &o.checkpointsPath,
-                                     &o.serialPath, &o.provisioningOutPath, &o.biosLogPath})
-      if (*other == "-") throw std::invalid_argument("--png - needs standard output for itself");
+    const std::pair<const char*, const std::string*> others[] = {
+        {"--trace", &o.tracePath},
+        {"--transcript", &o.transcriptPath},
+        {"--checkpoints", &o.checkpointsPath},
+        {"--serial", &o.serialPath},
+        {"--provisioning-out", &o.provisioningOutPath},
+        {"--bios-log", &o.biosLogPath}};
+    for (const auto& [option, path] : others)
+      if (*path == "-")
+        throw std::invalid_argument(std::string("--png - and ") + option +
+                                    " - both ask for standard output; a PNG needs it for itself");
   }
+  // A flat image is what the image runner boots: naming one chooses it.
+  if (o.runner.empty()) o.runner = o.imagePath.empty() ? "native" : "image";
+  if (o.runner != "image" && !o.imagePath.empty())
+    throw std::invalid_argument("--image FILE is booted by the image runner, not --runner " +
+                                o.runner);
   if (o.frame.statusCodePort > 0xFFF8)
     throw std::invalid_argument("--status-port: a 16550 needs 8 ports below 0x10000");
   if (!o.mailbox && !o.scenarioPath.empty())
@@ -150,17 +187,17 @@ void CheckSimOptions(SimOptions& o) {
   if (!o.provisioningOutPath.empty() && o.provisioningPath.empty())
     throw std::invalid_argument("--provisioning-out needs --provisioning");
   if (!o.provisioningPath.empty()) {
-    std::ifstream in(o.provisioningPath, std::ios::binary);
-    if (!in)
-      throw std::invalid_argument("--provisioning: cannot read " + o.provisioningPath + ": " +
-                                  std::strerror(errno));
-    std::vector<uint8_t> block{std::istreambuf_iterator<char>(in),
-                               std::istreambuf_iterator<char>()};
-    if (block.size() != sim::kProvisioningBlockBytes)
-      throw std::invalid_argument("--provisioning: " + o.provisioningPath + " has " +
-                                  std::to_string(block.size()) +
-                                  " bytes; a provisioning block has 1024");
-    o.frame.provisioningBlock = std::move(block);
+    std::string bytes;
+    try {
+      bytes = sim::ReadInputFile(o.provisioningPath, sim::kProvisioningBlockBytes,
+                                 "the provisioning block");
+    } catch (const std::runtime_error& e) {
+      throw std::invalid_argument(e.what());
+    }
+    if (bytes.size() != sim::kProvisioningBlockBytes)
+      throw std::invalid_argument(o.provisioningPath + ": the provisioning block has " +
+                                  std::to_string(bytes.size()) + " bytes; it needs 1024");
+    o.frame.provisioningBlock.assign(bytes.begin(), bytes.end());
   }
   if (!o.boardPath.empty()) {
     try {
@@ -183,6 +220,9 @@ void CheckSimOptions(SimOptions& o) {
       throw std::invalid_argument("--state: " + o.statePath + ": no folder " + folder.string());
     if (std::filesystem::is_directory(path, error))
       throw std::invalid_argument("--state: " + o.statePath + " is a folder");
+  }
+  if (!o.scriptPath.empty()) {
+    KeyScript::Load(o.scriptPath);  // reported now, before the boot
   }
   try {
     StartingScenario(o);  // the scenario and the state file reported now, before the boot

@@ -26,7 +26,7 @@ struct SimOptions {
   // Outputs: "" = not written, "-" = standard output.
   std::string tracePath;      // the decoded mailbox conversation
   bool traceSecrets = false;  // the trace shows secrets in clear, not their lengths
-  std::string runner = "native";
+  std::string runner;         // "native", "image"; "" = image when imagePath is given, else native
   std::string imagePath;
   std::string scriptPath;
   bool batch = false;  // never interactive, even on a terminal
@@ -43,8 +43,8 @@ struct SimOptions {
   // this many have run. 0 = not given: one in a batch run, no bound in an
   // interactive one (it boots until the user quits).
   uint32_t boots = 0;
-  std::string biosLogPath;          // every legacy BIOS service call (bios_log.h)
-  std::string wirePath;  // serve the Corvex on this Unix socket instead of booting (wire_peer.h)
+  std::string biosLogPath;  // every legacy BIOS service call (bios_log.h)
+  std::string wirePath;     // serve the Corvex on this Unix socket instead of booting (wire_peer.h)
 };
 
 // The run's records, opened before the boot. A new output is a path in

@@ -98,9 +98,10 @@ std::optional<uint16_t> TerminalKeyWord(int ch) {
 struct Terminal::Impl {
   SCREEN* screen = nullptr;
   sim::Board* board = nullptr;
-  bool ended = false;       // the terminal has been given back
-  bool dirty = true;        // the page changed since it was drawn
-  sim::TextPage lastShown;  // the last screen that was not blank
+  bool ended = false;        // the terminal has been given back
+  bool interrupted = false;  // the user ended the run with Ctrl-C
+  bool dirty = true;         // the page changed since it was drawn
+  sim::TextPage lastShown;   // the last screen that was not blank
   enum { kMono, k8, k16, k256 } colours = kMono;
   WallClock::time_point lastDraw{};
   WallClock::time_point startWall{};
@@ -203,7 +204,9 @@ struct Terminal::Impl {
       }
     }
     DrawPanel();
-    const std::string& bottom = statusLine.empty() ? notice : statusLine;
+    // A terminal smaller than the board's screen says so on its last row.
+    const std::string small = SmallTerminalNotice(LINES, COLS);
+    const std::string& bottom = !statusLine.empty() ? statusLine : !notice.empty() ? notice : small;
     if (!bottom.empty()) {
       const int row = LINES > sim::kRows ? sim::kRows : LINES - 1;
       attrset(A_REVERSE);
@@ -224,22 +227,19 @@ struct Terminal::Impl {
     lastDraw = WallClock::now();
   }
 
-  // The key-map panel in reverse video, in the middle of the 80 x 25 view.
+  // The key-map panel in reverse video with a frame of its own, in the middle
+  // of the 80 x 25 view.
   void DrawPanel() {
     if (panel.empty()) return;
+    const std::vector<std::string> framed = FramedPanel(panel);
     size_t width = 0;
     for (const std::string& line : panel)
       width = std::max(width, line.size() + 1);
-    const int w = static_cast<int>(width) + 2, h = static_cast<int>(panel.size()) + 2;
+    const int w = static_cast<int>(width) + 2, h = static_cast<int>(framed.size());
     const int top = std::max(0, (sim::kRows - h) / 2), left = std::max(0, (sim::kColumns - w) / 2);
     attrset(A_REVERSE);
-    for (int r = 0; r < h && top + r < LINES; ++r) {
-      std::string text(static_cast<size_t>(w), ' ');
-      if (r > 0 && r < h - 1)
-        text.replace(1, panel[static_cast<size_t>(r - 1)].size(),
-                     panel[static_cast<size_t>(r - 1)]);
-      mvaddnstr(top + r, left, text.c_str(), std::max(0, COLS - left));
-    }
+    for (int r = 0; r < h && top + r < LINES; ++r)
+      if (left < COLS) mvaddstr(top + r, left, framed[static_cast<size_t>(r)].c_str());
     attrset(A_NORMAL);
   }
 
@@ -284,6 +284,7 @@ struct Terminal::Impl {
   }
 
   [[noreturn]] void Interrupt() {
+    interrupted = true;
     End();
     throw sim::RunError("interrupted");
   }
@@ -399,6 +400,10 @@ void Terminal::WaitForKey(sim::Keyboard& keyboard) {
 void Terminal::Notice(const std::string& text) {
   impl_->notice = text;
   impl_->Draw();
+}
+
+bool Terminal::Interrupted() const {
+  return impl_->interrupted;
 }
 
 void Terminal::Finish(const std::string& statusLine) {

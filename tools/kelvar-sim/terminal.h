@@ -23,6 +23,9 @@ class Terminal : public sim::KeySource {
   void Notice(const std::string& text);
   // Shows the final screen and waits for one key before the terminal is restored.
   void Finish(const std::string& statusLine);
+  // The user ended the run with Ctrl-C (kelvar-sim then exits with 130, as
+  // shells expect of an interrupted program).
+  bool Interrupted() const;
 
  private:
   struct Impl;

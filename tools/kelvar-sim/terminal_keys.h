@@ -28,4 +28,13 @@ std::string NextScreenshotPath(const std::string& folder);
 // seconds of virtual time.
 std::vector<std::string> KeyMapLines(sim::Nanos now);
 
+// `lines` in a single-line box of their own (UTF-8 box-drawing characters),
+// every row as wide as the longest line and one blank column, so the panel
+// stands apart from the firmware's framed screens behind it.
+std::vector<std::string> FramedPanel(const std::vector<std::string>& lines);
+
+// The notice the view shows when the terminal is smaller than the board's
+// 80 x 25 screen ("" when it fits).
+std::string SmallTerminalNotice(int lines, int columns);
+
 }  // namespace tool

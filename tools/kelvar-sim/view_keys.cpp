@@ -1,6 +1,9 @@
 // The interactive view's own keys: the screenshot and the key-map panel.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+
+#include "sim/board/video.h"
 
 #include "tools/kelvar-sim/terminal_keys.h"
 
@@ -44,6 +47,26 @@ std::vector<std::string> KeyMapLines(sim::Nanos now) {
       "",
       time,
   };
+}
+
+std::vector<std::string> FramedPanel(const std::vector<std::string>& lines) {
+  size_t width = 0;
+  for (const std::string& line : lines)
+    width = std::max(width, line.size() + 1);
+  std::string rule;
+  for (size_t i = 0; i < width; ++i)
+    rule += "\u2500";
+  std::vector<std::string> framed{"\u250C" + rule + "\u2510"};
+  for (const std::string& line : lines)
+    framed.push_back("\u2502" + line + std::string(width - line.size(), ' ') + "\u2502");
+  framed.push_back("\u2514" + rule + "\u2518");
+  return framed;
+}
+
+std::string SmallTerminalNotice(int lines, int columns) {
+  if (lines >= sim::kRows && columns >= sim::kColumns) return "";
+  return "The terminal is " + std::to_string(columns) + "x" + std::to_string(lines) +
+         ": the board's screen is 80x25 and part of it is cut off. Enlarge the window.";
 }
 
 }  // namespace tool

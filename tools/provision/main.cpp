@@ -13,6 +13,7 @@
 #include "block_writer.h"
 #include "kelvar/provision/provisioning_block.h"
 #include "settings_file.h"
+#include "tools/cli/tool_cli.h"
 
 namespace {
 
@@ -236,33 +237,26 @@ int Rearm(const std::string& path) {
 int main(int argc, char** argv) {
   CLI::App app{"kelvar-provision: make, show, check and re-arm USB provisioning blocks",
                "kelvar-provision"};
-  app.set_version_flag("--version", "kelvar-provision 1.0");
+  tool::AddVersionFlag(app, "kelvar-provision");
   app.require_subcommand(1);
   std::string settingsPath, blockPath;
   bool json = false, reveal = false;
 
   CLI::App* make = app.add_subcommand("make", "lay out SETTINGS.json as a pending block");
-  make->add_option("settings", settingsPath, "settings file (docs/provisioning.md)")->required();
-  make->add_option("block", blockPath, "block file to write")->required();
+  make->add_option("SETTINGS", settingsPath, "settings file (docs/provisioning.md)")
+      ->required()
+      ->option_text(" ");
+  make->add_option("BLOCK", blockPath, "block file to write")->required()->option_text(" ");
   CLI::App* show = app.add_subcommand("show", "decode a block and what the firmware makes of it");
-  show->add_option("block", blockPath)->required();
+  show->add_option("BLOCK", blockPath, "block file")->required()->option_text(" ");
   show->add_flag("--json", json, "print the settings file the block holds");
   show->add_flag("--reveal-secrets", reveal, "show passwords, PID/PPS and the passcode");
   CLI::App* check = app.add_subcommand("check", "exit 0 only when the firmware would apply it");
-  check->add_option("block", blockPath)->required();
+  check->add_option("BLOCK", blockPath, "block file")->required()->option_text(" ");
   CLI::App* rearm = app.add_subcommand("rearm", "mark an applied block pending again");
-  rearm->add_option("block", blockPath)->required();
+  rearm->add_option("BLOCK", blockPath, "block file")->required()->option_text(" ");
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    std::cerr << "kelvar-provision: " << e.what() << "\n" << app.help();
-    return kUsage;
-  }
+  if (auto code = tool::ParseCommandLine(app, "kelvar-provision", argc, argv)) return *code;
   try {
     if (*make) return Make(settingsPath, blockPath);
     if (*show) return Show(blockPath, json, reveal);
