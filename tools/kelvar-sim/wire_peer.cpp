@@ -84,7 +84,9 @@ int RunWirePeer(const SimOptions& o) {
   std::unique_ptr<OutputFile> trace = OpenOutput(o.tracePath, "the mailbox trace");
   sim::Board board;
   sim::BootFrameSetup frame = o.frame;
-  AttachPlatform(board, o, frame, trace ? &trace->Stream() : nullptr);
+  // One boot's coprocessor: a reset of the platform in QEMU is QEMU's to make.
+  const sim::xcelon::Scenario scenario = StartingScenario(o);
+  AttachPlatform(board, o, scenario, frame, trace ? &trace->Stream() : nullptr, 1);
 
   const int listener = Listen(o.wirePath);
   std::fprintf(stderr, "kelvar-sim: serving the Corvex at %04X on %s\n", o.frame.mailboxDevice,
