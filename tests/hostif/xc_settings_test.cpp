@@ -211,7 +211,7 @@ TEST_F(XcSettingsTest, AChangeWithoutAReplyIsSettledByCheckingTheNewPassword) {
     const PasswordRecord current = Password("P@ssw0rd"), next = Password(c.next);
     ASSERT_EQ(VerifyPassword(&current), kPasswordAccepted);
     EXPECT_EQ(SetPassword(&next), c.result);
-    EXPECT_EQ(xc->Password(), c.coprocessor);
+    EXPECT_TRUE(xc->PasswordIs(c.coprocessor)) << "the coprocessor should hold " << c.coprocessor;
     const PasswordRecord kept = Password(c.kept);
     EXPECT_EQ(std::memcmp(&keptPasswords[0], &kept, sizeof kept), 0);
   }

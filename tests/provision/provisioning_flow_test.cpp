@@ -542,7 +542,7 @@ TEST_P(AfterThePassword, EveryFailureSaysWhichPasswordIsInForce) {
   } else {
     EXPECT_EQ(RowOf("password from the USB file"), -1) << Screen();
   }
-  EXPECT_EQ(xc->Password(), c.inForce);
+  EXPECT_TRUE(xc->PasswordIs(c.inForce)) << "the coprocessor should hold " << c.inForce;
   EXPECT_TRUE(Pending());
 }
 

@@ -148,7 +148,7 @@ TEST_F(RunSetupTest, EscEndsAnOrdinaryPasswordChange) {
   Keys({KEY_ESC});
   EXPECT_EQ(ChangePassword(), kPasswordChangeDone);
   EXPECT_TRUE(AllKeysUsed());
-  EXPECT_EQ(xc->Password(), "P@ssw0rd");
+  EXPECT_TRUE(xc->PasswordIs("P@ssw0rd"));
 }
 
 // Bit 5 of the feature rule word: no prompt, but the coprocessor expects the
