@@ -14,6 +14,7 @@
 #include "sim/runner/image_runner.h"
 #include "sim/runner/runner.h"
 #include "sim/runner/symbol_map.h"
+#include "sim/xcelon/scenario.h"
 #include "tools/kelvar-sim/sim_options.h"
 #include "tools/kelvar-sim/transcript.h"
 
@@ -33,9 +34,9 @@ TEST(DiagnosticFrameLine, ShowsTheImageOffsetOfTheFrameCopy) {
   SimOptions options;
   sim::BootFrameSetup frame;
   frame.bootOptions = kelvar::BO_OEM_DEBUG;
-  AttachPlatform(board, options, frame, nullptr);
+  AttachPlatform(board, options, sim::xcelon::DefaultScenario(), frame, nullptr, 1);
   Transcript transcript;
-  transcript.Attach(board);
+  transcript.Attach(board, 1);
   const sim::RunResult result =
       sim::MakeNativeRunner()->Boot(board, sim::PlaceBootFrame(board, frame));
   ASSERT_TRUE(result.completed) << result.error;
