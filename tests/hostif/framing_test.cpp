@@ -182,6 +182,50 @@ TEST_F(LinkTest, CloseDisconnectsAndForgetsTheConnection) {
   EXPECT_EQ(BusMessagesSent(7), 1u);
 }
 
+// One lost reply: the open fails 5 s later and keeps no half-open
+// connection; the next open connects afresh and works at once.
+TEST_F(LinkTest, OpenWhoseProbeReplyIsLostLeavesNoHalfOpenConnection) {
+  sim::xcelon::FaultSpec lost;
+  lost.on = "client";
+  lost.drop = true;
+  scenario.faults = {lost};
+  Start();
+  EXPECT_FALSE(kelvar::OpenHostIfLink());
+  EXPECT_EQ(kelvar::gMailbox.connection[0], 0) << "forgotten";
+  EXPECT_FALSE(kelvar::HostIfLinkBroken());
+  const sim::Nanos failedAt = board.clock.Now();
+  EXPECT_LT(failedAt, 6 * sim::kSecond);
+  ASSERT_TRUE(kelvar::OpenHostIfLink());
+  EXPECT_EQ(BusMessagesSent(6), 2u) << "connected afresh";
+  uint32_t state = 9;
+  EXPECT_TRUE(kelvar::GetProvisionState(&state));
+  EXPECT_LT(board.clock.Now() - failedAt, sim::kSecond);
+}
+
+// A reply lost inside an open link: the commands after it fail at once
+// without traffic, the close only forgets the connection (and says so).
+TEST_F(LinkTest, LostReplyInsideALinkFailsTheRestAtOnce) {
+  sim::xcelon::FaultSpec lost;
+  lost.on = "client";
+  lost.skip = 2;  // the open's two commands pass
+  lost.drop = true;
+  scenario.faults = {lost};
+  Start();
+  ASSERT_TRUE(kelvar::OpenHostIfLink());
+  uint32_t state = 9;
+  EXPECT_FALSE(kelvar::GetProvisionState(&state));
+  EXPECT_TRUE(kelvar::HostIfLinkBroken());
+  const size_t requests = Requests().size();
+  const sim::Nanos lostAt = board.clock.Now();
+  EXPECT_FALSE(kelvar::GetProvisionState(&state));
+  EXPECT_EQ(Requests().size(), requests) << "nothing sent";
+  EXPECT_FALSE(kelvar::CloseHostIfLink()) << "the disconnect could not be made";
+  EXPECT_EQ(BusMessagesSent(7), 0u);
+  EXPECT_EQ(board.clock.Now(), lostAt) << "no wait";
+  ASSERT_TRUE(kelvar::OpenHostIfLink());
+  EXPECT_TRUE(kelvar::GetProvisionState(&state));
+}
+
 TEST_F(LinkTest, ReconnectAfterACoprocessorResetOpensAFreshLink) {
   Open();
   xc->ResetCoprocessor();

@@ -157,15 +157,28 @@ TEST_F(ClientsTest, LateCreditIsWaitedFor) {
   EXPECT_GE(Seconds(), 2.0);
 }
 
-TEST_F(ClientsTest, MissingCreditFailsTheSendAfterItsHundredTries) {
+TEST_F(ClientsTest, MissingCreditFailsTheSendAtItsFirstSilentReceive) {
   scenario.dropCredits = 1;
   Start();
   ASSERT_TRUE(kelvar::ConnectClient(0));
   EXPECT_EQ(kelvar::SendToClient(MessageBuffer, 12, 0), 1);
   EXPECT_EQ(kelvar::gMailbox.lastResult, 0) << "no send was attempted";
-  // 100 receives of at most 5 s each, 50 ms apart.
-  EXPECT_GE(Seconds(), 100 * 5.0);
-  EXPECT_LT(Seconds(), 100 * 5.2);
+  // One receive that finds nothing for its 5 s: a lost credit never comes
+  // (100 receives of 5 s froze the setup for minutes).
+  EXPECT_GE(Seconds(), 5.0);
+  EXPECT_LT(Seconds(), 5.2);
+}
+
+TEST_F(ClientsTest, CreditBehindOtherMessagesIsStillFound) {
+  scenario.creditDelayMs = 100;
+  Start();
+  ASSERT_TRUE(kelvar::ConnectClient(0));
+  // Stray messages that are not the credit come first: the wait passes over
+  // them and finds the credit behind.
+  for (int i = 0; i < 3; ++i)
+    xc->Send(0x3F, 0x02, Bytes{0xDE, 0xAD, 0xBE, 0xEF});
+  MessageBuffer[0] = 1;
+  EXPECT_EQ(kelvar::SendToClient(MessageBuffer, 12, 0), 0);
 }
 
 TEST_F(ClientsTest, CreditOffsetWithoutRoomFails) {
