@@ -68,6 +68,40 @@ TEST_P(NotReadyRepeats, AreBoundedAt80) {
 
 INSTANTIATE_TEST_SUITE_P(Wizard, NotReadyRepeats, testing::Values(79u, 80u, 81u));
 
+// A key pressed while the network is not ready ends the waiting and is
+// taken as an answer to the connection problem page.
+struct KeyWhileNotReady {
+  const char* name;
+  uint16_t key;
+  const char* next;  // what the wizard shows next (F4 there leaves), or null: it left
+  bool waitsAgain;   // screen 0 again: F4 while it waits once more
+};
+void PrintTo(const KeyWhileNotReady& c, std::ostream* os) {
+  *os << c.name;
+}
+class NotReadyWait : public WizardTest, public testing::WithParamInterface<KeyWhileNotReady> {};
+
+TEST_P(NotReadyWait, EndsOnAKey) {
+  const KeyWhileNotReady& c = GetParam();
+  Override(0x09000000).status = 2;  // every time
+  AnswerWhilePolling("Network Connection Not Ready. Please Wait...", {c.key});
+  if (c.waitsAgain) AnswerWhilePolling("Network Connection Not Ready. Please Wait...", {KEY_F4});
+  if (c.next != nullptr) Answer(c.next, {KEY_F4});
+  EXPECT_EQ(Run(), 1);
+  EXPECT_LE(RequestsOf(0x09000000).size(), 3u) << "the waiting ended at once";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wizard, NotReadyWait,
+    testing::Values(
+        KeyWhileNotReady{"f4_leaves", KEY_F4, nullptr, false},
+        KeyWhileNotReady{"f3_options", KEY_F3, "Choose an option by pressing its number.", false},
+        KeyWhileNotReady{"enter_checks_again", KEY_ENTER, nullptr, true},
+        KeyWhileNotReady{"other_key_problem_page", 'x', "to try connecting again", false}),
+    [](const testing::TestParamInfo<KeyWhileNotReady>& info) {
+      return std::string(info.param.name);
+    });
+
 // Network detection at the entry (location 3) that never ends: the first
 // query and 100 polls, then the wizard goes on (to screen 0 and the
 // welcome, whose refreshes query once each).
