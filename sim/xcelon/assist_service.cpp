@@ -30,7 +30,6 @@ constexpr uint32_t kModeDirect = 1;
 constexpr uint32_t kModePasscode = 4;
 // The one list kind and provider value the service knows: its directory.
 constexpr uint32_t kDirectoryKind = 4;
-constexpr uint32_t kDirectoryPageMost = 8;
 // One-time assistance passcodes are at most 16 characters.
 constexpr uint16_t kPasscodeMost = 16;
 
@@ -392,9 +391,8 @@ void HandleAssistance(AssistState& s, uint32_t command, const Bytes& p, Nanos no
         Refuse(s, command, r, kInvalidField, "list kind " + std::to_string(Le32(p, 0)) + " (4)");
         return;
       }
-      if (most == 0 || most > kDirectoryPageMost) {
-        Refuse(s, command, r, kInvalidField,
-               "maximum count " + std::to_string(most) + " (1 to 8 a page)");
+      if (most == 0) {
+        Refuse(s, command, r, kInvalidField, "maximum count 0");
         return;
       }
       if (Unreachable(s, now, r)) return;

@@ -68,6 +68,46 @@ TEST_P(NotReadyRepeats, AreBoundedAt80) {
 
 INSTANTIATE_TEST_SUITE_P(Wizard, NotReadyRepeats, testing::Values(79u, 80u, 81u));
 
+// A key pressed while the network is not ready ends the waiting and is
+// taken as an answer to the connection problem page. The wizard is
+// stopped at its next wait for a key.
+struct KeyWhileNotReady {
+  const char* name;
+  uint16_t key;
+  const char* next;  // shown at the next wait; null: the wizard left
+  size_t checks;     // network checks made in all
+};
+void PrintTo(const KeyWhileNotReady& c, std::ostream* os) {
+  *os << c.name;
+}
+class NotReadyWait : public WizardTest, public testing::WithParamInterface<KeyWhileNotReady> {};
+
+TEST_P(NotReadyWait, EndsOnAKey) {
+  const KeyWhileNotReady& c = GetParam();
+  Override(0x09000000).status = 2;  // every time
+  AnswerWhilePolling("Network Connection Not Ready. Please Wait...", {c.key});
+  StopWhenDone();
+  const std::string shown = (Run() == 1) ? std::string() : Screen();
+  if (c.next == nullptr) {
+    EXPECT_EQ(shown, "") << "the wizard left";
+  } else {
+    EXPECT_NE(shown.find(c.next), std::string::npos) << shown;
+  }
+  EXPECT_EQ(RequestsOf(0x09000000).size(), c.checks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wizard, NotReadyWait,
+    testing::Values(
+        KeyWhileNotReady{"f4_leaves", KEY_F4, nullptr, 1},
+        KeyWhileNotReady{"f3_options", KEY_F3, "Choose an option by pressing its number.", 1},
+        // Screen 0 again, whose wait (no key now) runs to its end.
+        KeyWhileNotReady{"enter_checks_again", KEY_ENTER, "to try connecting again", 1 + 81},
+        KeyWhileNotReady{"other_key_problem_page", 'x', "to try connecting again", 1}),
+    [](const testing::TestParamInfo<KeyWhileNotReady>& info) {
+      return std::string(info.param.name);
+    });
+
 // Network detection at the entry (location 3) that never ends: the first
 // query and 100 polls, then the wizard goes on (to screen 0 and the
 // welcome, whose refreshes query once each).

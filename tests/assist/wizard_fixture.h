@@ -1,11 +1,12 @@
 // The remote-assistance wizard run on a simulated board against the
 // simulated application, with a user who answers what the screen shows: each
 // step names a text and the keys to press once the wizard waits for a key
-// with that text on screen. Keys are only given to a blocking read, so the
-// wizard's dropping of pending keys never loses them. Every screen shown is
-// sampled every 250 ms of virtual time, so messages that stay a while can be
-// looked for afterwards. A test may instead stop the wizard at the first
-// wait after its last step (StopWhenDone) to look at where a key led.
+// with that text on screen. Keys are given to a blocking read, so the
+// wizard's dropping of pending keys never loses them; a step may instead be
+// pressed while the wizard polls with its text on screen (AnswerWhilePolling). Every screen shown
+// is sampled every 250 ms of virtual time, so messages that stay a while can be looked for
+// afterwards. A test may instead stop the wizard at the first wait after its last step
+// (StopWhenDone) to look at where a key led.
 //
 // Each test gets a fresh board and service: a table of cases is a
 // parameterised test, one case a test, so a case that fails leaves nothing
@@ -36,6 +37,7 @@ class WizardTest : public testing_support::HostIfTest, public sim::KeySource {
     std::string when;
     std::vector<uint16_t> keys;
     std::function<void()> before;  // runs before the keys go in
+    bool polled = false;           // pressed while the wizard polls, not when it blocks
   };
 
   // Given back by Run when the wizard was stopped at a wait (StopWhenDone).
@@ -54,6 +56,11 @@ class WizardTest : public testing_support::HostIfTest, public sim::KeySource {
   void Answer(const std::string& when, std::vector<uint16_t> keys,
               std::function<void()> before = {}) {
     steps_.push_back({when, std::move(keys), std::move(before)});
+  }
+  // The user presses `keys` while the wizard works with `when` on screen
+  // and only looks for a key now and then (a wait that a key may end).
+  void AnswerWhilePolling(const std::string& when, std::vector<uint16_t> keys) {
+    steps_.push_back({when, std::move(keys), {}, true});
   }
   static std::vector<uint16_t> Text(const std::string& text) {
     std::vector<uint16_t> keys;
@@ -121,7 +128,12 @@ class WizardTest : public testing_support::HostIfTest, public sim::KeySource {
   sim::xcelon::AssistState& Service() { return app.State(); }
 
  private:
-  void Poll(sim::Keyboard&) override {}
+  void Poll(sim::Keyboard& keyboard) override {
+    if (next_ >= steps_.size() || !steps_[next_].polled) return;
+    if (Screen().find(steps_[next_].when) == std::string::npos) return;
+    for (uint16_t k : steps_[next_++].keys)
+      keyboard.Push(k);
+  }
   struct Stop {};
   void WaitForKey(sim::Keyboard& keyboard) override {
     const std::string screen = Screen();

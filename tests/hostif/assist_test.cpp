@@ -331,7 +331,7 @@ TEST_F(AssistTest, StatusesBecomeCheckpoints) {
   static FixedText code{4, "1234"};
   static ProviderRecord p;
   static uint32_t value;
-  auto session = [](uint32_t* s) { return ReactiveSessionStart(1, id, &code, s); };
+  auto session = [](uint32_t* s) { return ReactiveSessionStart(4, id, &code, s); };
   auto current = [](uint32_t* s) { return GetCurrentServiceProvider(&value, &p, s); };
   auto select = [](uint32_t* s) { return SelectServiceProvider(4, id, s); };
   auto remove = [](uint32_t* s) { return RemoveAssistanceConfiguration(s); };
@@ -363,6 +363,7 @@ TEST_F(AssistTest, StatusesBecomeCheckpoints) {
     sim::xcelon::AssistProvider prov;
     prov.id[0] = 1;
     prov.passcode = "1234";
+    prov.own = true;  // the user's: a passcode session needs no selection first
     app.State().providers = {prov};
     app.State().currentProvider = 0;
     app.State().environments = {{1, "One"}};

@@ -350,8 +350,8 @@ std::vector<Entry> Catalogue() {
        [] { return SelectServiceProvider(4, kProviderId, &statusOut); }, 20, Cat({Le(4), {1, 0}}),
        4, 0xB059},
       {"ReactiveSessionStart", 0x09000005,
-       [] { return ReactiveSessionStart(1, kProviderId, &passcode, &statusOut); }, 102,
-       Cat({Le(1), {1}, Bytes(15, 0), {4, 0, '1', '2', '3', '4', 0}}), 4, 0xB05E},
+       [] { return ReactiveSessionStart(4, kProviderId, &passcode, &statusOut); }, 102,
+       Cat({Le(4), {1}, Bytes(15, 0), {4, 0, '1', '2', '3', '4', 0}}), 4, 0xB05E},
       {"SetPasscode",
        0x09000006,
        [] { return SetPasscode(&passcode, &statusOut); },
@@ -432,6 +432,7 @@ class CatalogueTest : public testing_support::HostIfTest {
       p.name = "Provider " + std::to_string(i + 1);
       p.phone = "555-010" + std::to_string(i);
       p.passcode = i == 0 ? "1234" : "";
+      p.own = i == 0;  // the user's: its passcode session needs no selection first
       s.providers.push_back(p);
     }
     s.currentProvider = 0;

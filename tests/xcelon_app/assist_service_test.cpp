@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
               "payload of 19 bytes"},
         Check{"list_kind_4_most_8", 0x0900000E, Cat({U32(4), U32(0), U32(8)}), 0, nullptr},
         Check{"list_kind_1", 0x0900000E, Cat({U32(1), U32(0), U32(8)}), 3, "list kind 1"},
-        Check{"list_most_9", 0x0900000E, Cat({U32(4), U32(0), U32(9)}), 3, "maximum count 9"},
+        Check{"list_most_12", 0x0900000E, Cat({U32(4), U32(0), U32(12)}), 0, nullptr},
         Check{"list_most_0", 0x0900000E, Cat({U32(4), U32(0), U32(0)}), 3, "maximum count 0"},
         Check{"network_check_with_payload", 0x09000000, U32(0), 4, "payload of 4 bytes"},
         Check{"environment_name_long", 0x09000010, Cat({U32(1), U32(0)}), 4, "payload of 8 bytes"},
