@@ -19,10 +19,11 @@ namespace {
 // machine halted) unwinds out of the firmware as an exception.
 class NativeRunner : public Runner {
  public:
-  NativeRunner() {
-    // Taken before this process boots the firmware for the first time, while
-    // its statics still hold what the image stores; a failure matters only
-    // when a second boot needs them.
+  // The firmware's statics are taken before this process boots it for the
+  // first time, while they still hold what the image stores; only a run that
+  // may boot again needs them (finding them reads this program's symbols).
+  void ExpectReboots() override {
+    if (boots_ > 0) throw std::logic_error("ExpectReboots after the first boot");
     static const Captured captured = Capture();
     captured_ = &captured;
   }
@@ -30,10 +31,12 @@ class NativeRunner : public Runner {
   RunResult Boot(Board& board, uint32_t frameAddress) override {
     RunResult result;
     // Every boot starts from the image's stored state, as after a reset.
-    if (captured_->statics)
+    if (boots_ > 0) {
+      if (captured_ == nullptr)
+        throw std::logic_error("a second native boot without ExpectReboots");
+      if (!captured_->statics) throw std::runtime_error(captured_->error);
       captured_->statics->Restore();
-    else if (boots_ > 0)
-      throw std::runtime_error(captured_->error);
+    }
     ++boots_;
     // Where the boot state stands in the real image, when the build made one:
     // the diagnostic screen prints the frame copy's image offset. A build

@@ -28,6 +28,9 @@ class Runner {
   // back. Every boot starts the firmware's static state as the image stores
   // it, as a reset of the real machine does.
   virtual RunResult Boot(Board& board, uint32_t frameAddress) = 0;
+  // Called before the first boot of a run that may boot more than once, so
+  // that the runner can keep what it needs to start the firmware afresh.
+  virtual void ExpectReboots() {}
   virtual std::string Name() const = 0;
 };
 

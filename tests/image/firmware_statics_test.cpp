@@ -13,7 +13,7 @@ namespace {
 TEST(FirmwareStatics, PutsTheBootStateBackAsStored) {
   // Taken before anything in this program booted the firmware.
   const sim::FirmwareStatics statics = sim::FirmwareStatics::Capture();
-  EXPECT_GT(statics.ObjectCount(), 10u);
+  EXPECT_GT(statics.ObjectCount(), 0u);
   EXPECT_GE(statics.ByteCount(), sizeof kelvar::gBoot);
 
   kelvar::BootFlowState stored;

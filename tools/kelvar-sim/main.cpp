@@ -90,6 +90,7 @@ int Run(const tool::SimOptions& o) {
   // without a bound in an interactive run (until the user quits), once in a
   // batch run unless --boots allows more.
   const uint32_t maxBoots = o.boots != 0 ? o.boots : interactive ? 0 : 1;
+  if (maxBoots != 1) runner->ExpectReboots();
   const sim::xcelon::Scenario starting = tool::StartingScenario(o);
   sim::xcelon::Scenario scenario = starting;
   sim::BootFrameSetup frame = o.frame;
