@@ -143,7 +143,7 @@ TEST(SmbiosEntryPointTest, ATableOfA30EntryPointGetsA21One) {
   table.resize(listed - 6 - 4);  // into the strings of the type 4 structure
   const std::vector<uint8_t> cut = sim::Smbios2EntryPointFor(sm3, table);
   EXPECT_EQ(cut[0x1C], 2);
-  EXPECT_EQ(cut[0x08], 0x1B + 2);
+  EXPECT_EQ(cut[0x08], 0x18 + 16) << "the type 0 structure with its two strings";
 }
 
 TEST(SmbiosEntryPointTest, BoardFilesRefuseEntryPointsTooShortForTheirKind) {
