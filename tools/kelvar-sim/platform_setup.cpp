@@ -4,6 +4,7 @@
 
 #include "sim/board/board_file.h"
 #include "sim/xcelon/app_management.h"
+#include "sim/xcelon/app_trace.h"
 #include "sim/xcelon/scenario.h"
 #include "sim/xcelon/wire_trace.h"
 #include "sim/xcelon/xcelon.h"
@@ -53,6 +54,12 @@ void AttachPlatform(sim::Board& board, const SimOptions& o, sim::BootFrameSetup&
   if (!scenario.description.empty()) *trace << ": " << scenario.description;
   *trace << "\n#     time    direction kind      message\n";
   xcelon->SetTrace(gTrace.get());
+  // A request the application refuses as malformed is marked in the trace:
+  // the scenario cases fail on such a line unless the case expects it.
+  app->OnRefusal([&board](uint32_t command, const std::string& why) {
+    gTrace->Event(board.clock.Now(),
+                  "REFUSED " + sim::xcelon::HostIfCommandName(command) + ": " + why);
+  });
 }
 
 }  // namespace tool
