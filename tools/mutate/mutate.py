@@ -5,7 +5,9 @@ survived, equivalent or did-not-build.
 
 The runner never writes into the user's sources or build trees. It keeps a
 mirror of the project (BUILD-DIR/src, synced at every start) and a build
-tree of its own (BUILD-DIR/tree); a fault is planted in the mirror and taken
+tree of its own inside it (BUILD-DIR/src/build/host: the same relative paths
+and flags as the user's build/host, so the compiler cache serves the first
+build); a fault is planted in the mirror and taken
 out again after its run, also on Ctrl-C, SIGTERM or an error, and a mirror
 left mutated by a run that was killed outright is put right at the next
 start. See docs/testing.md.
@@ -19,6 +21,7 @@ import random
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import time
@@ -142,9 +145,7 @@ def configure(mirror, tree, cmake_args):
     if os.path.isfile(os.path.join(tree, "build.ninja")):
         return
     log(f"configuring the mutation build tree {shown(tree)}")
-    cmd = ["cmake", "-S", mirror, "-B", tree, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
-           # No debug information: equal object code makes equal files.
-           "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1", "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1"] + cmake_args
+    cmd = ["cmake", "-S", mirror, "-B", tree, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo"] + cmake_args
     r = run(cmd)
     if r.returncode != 0:
         sys.stderr.write(r.stdout[-4000:])
@@ -168,10 +169,25 @@ def first_error(output):
 
 
 def file_digest(path):
-    h = hashlib.sha256()
+    """A digest of the code and data a program loads: the contents of its
+    ELF sections that occupy memory, but for notes (the build ID hashes the
+    whole file). Debug information, which a change of column alone alters,
+    is left out; a file that is not ELF is taken whole."""
     with open(path, "rb") as f:
-        for block in iter(lambda: f.read(1 << 20), b""):
-            h.update(block)
+        data = f.read()
+    h = hashlib.sha256()
+    if data[:4] != b"\x7fELF" or data[4] != 2 or data[5] != 1:
+        h.update(data)
+        return h.hexdigest()
+    shoff, = struct.unpack_from("<Q", data, 0x28)
+    shentsize, shnum = struct.unpack_from("<HH", data, 0x3A)
+    for i in range(shnum):
+        _name, kind, flags, _addr, offset, size = struct.unpack_from("<IIQQQQ", data, shoff + i * shentsize)
+        if not flags & 0x2 or kind == 7:  # SHF_ALLOC; SHT_NOTE
+            continue
+        h.update(struct.pack("<IQ", kind, size))
+        if kind != 8:  # SHT_NOBITS has no bytes in the file
+            h.update(data[offset : offset + size])
     return h.hexdigest()
 
 
@@ -316,8 +332,15 @@ def parse_args(argv):
         sys.exit(0 if e.code == 0 else 2)
 
 
+def on_signal(_signum, _frame):
+    raise KeyboardInterrupt
+
+
 def main(argv):
     args, ap = parse_args(argv)
+    signal.signal(signal.SIGTERM, on_signal)
+    # Also when started in the background of a script, which ignores SIGINT.
+    signal.signal(signal.SIGINT, signal.default_int_handler)
     here = os.path.dirname(os.path.abspath(__file__))
     default_root = os.path.realpath(os.path.join(here, "..", ".."))
     if args.version:
@@ -356,7 +379,8 @@ def main(argv):
     base = os.path.realpath(args.build_dir or os.path.join(root, "build", "mutate"))
     if base == root or base.startswith(root + os.sep) and not base.startswith(os.path.join(root, "build") + os.sep):
         raise UsageError("--build-dir must lie outside the project's sources (under build/ is fine)")
-    mirror, tree = os.path.join(base, "src"), os.path.join(base, "tree")
+    mirror = os.path.join(base, "src")
+    tree = os.path.join(mirror, "build", "host")
     journal = os.path.join(base, "planted")
     os.makedirs(mirror, exist_ok=True)
     recover(root, mirror, journal)
@@ -380,15 +404,7 @@ def main(argv):
     env = dict(os.environ)
 
     planted = Planted(mirror, journal)
-    interrupted = []
 
-    def on_signal(signum, _frame):
-        interrupted.append(signum)
-        raise KeyboardInterrupt
-
-    signal.signal(signal.SIGTERM, on_signal)
-    # Also when started in the background of a script, which ignores SIGINT.
-    signal.signal(signal.SIGINT, signal.default_int_handler)
     counts = {"killed": 0, "survived": 0, "equivalent": 0, "did-not-build": 0}
     report = open(args.report, "w") if args.report else None
     log(f"{len(mutants)} of {total} mutants in {len(sources)} file(s); {len(tests)} tests to choose from")
