@@ -26,6 +26,8 @@ import subprocess
 import sys
 import time
 
+# Nothing is written into the source tree, not even Python's byte code.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import operators  # noqa: E402
 
