@@ -233,12 +233,14 @@ def program_digests(tests):
     return {p: file_digest(p) for p in paths if os.path.isfile(p)}
 
 
-def run_tests(tree, names, jobs, limit, env):
-    """(failed test or None, timed out, {name: seconds}) for one ctest run of
-    exactly `names`, ended at the first failure or after `limit` seconds."""
+def run_tests(tree, names, jobs, limit, env, stop=True):
+    """(failed test or None, timed out, {name: seconds}, [failed tests]) for
+    one ctest run of exactly `names`, ended after `limit` seconds and, with
+    `stop`, at the first failure."""
     regex = "^(" + "|".join(re.escape(n) for n in names) + ")$"
-    cmd = ["ctest", "--test-dir", tree, "-j", str(jobs), "-R", regex, "--stop-on-failure",
-           "--timeout", str(int(limit) + 1)]
+    cmd = ["ctest", "--test-dir", tree, "-j", str(jobs), "-R", regex, "--timeout", str(int(limit) + 1)]
+    if stop:
+        cmd.append("--stop-on-failure")
     proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                             start_new_session=True, env=env)
     try:
@@ -253,16 +255,18 @@ def run_tests(tree, names, jobs, limit, env):
         proc.wait()
         raise
     failed = None
+    failures = []
     times = {}
     for line in out.splitlines():
         m = re.match(r"\s*\d+/\d+ Test\s+#\d+: (\S+) \.*\**\s*(\w[\w ]*?)\s+([\d.]+) sec", line)
         if m:
             times[m.group(1)] = float(m.group(3))
-            if m.group(2) not in ("Passed",) and not m.group(2).startswith("Skipped") and failed is None:
-                failed = m.group(1)
+            if m.group(2) != "Passed" and not m.group(2).startswith("Skipped"):
+                failures.append(m.group(1))
+                failed = failed or m.group(1)
     if failed is None and not timed_out and proc.returncode != 0:
         failed = "(ctest status %d)" % proc.returncode
-    return failed, timed_out, times
+    return failed, timed_out, times, failures
 
 
 # --- the run ------------------------------------------------------------------
@@ -438,26 +442,24 @@ def main(argv):
                         ok, out = build(tree, args.jobs)
                         if not ok:
                             raise RuntimeError("the unmutated tree no longer builds:\n" + out[-2000:])
-                        failed, _, times = run_tests(tree, [t.name for t in fresh], args.jobs, 3600, env)
+                        # The whole set, not stopped at a failure: only a test
+                        # that fails here is left out.
+                        _, _, times, failures = run_tests(tree, [t.name for t in fresh], args.jobs, 3600, env,
+                                                          stop=False)
                         for t in fresh:
                             t.seconds = times.get(t.name, 0.0)
-                        if failed:
-                            for t in fresh:
-                                t.broken = t.name not in times or t.name == failed
-                            bad = [t.name for t in fresh if t.broken]
+                            t.broken = t.name in failures or t.name not in times
+                        bad = [t.name for t in fresh if t.broken]
+                        if bad:
                             log(f"left out, failing on the unmutated tree: {', '.join(bad[:5])}"
                                 + (" ..." if len(bad) > 5 else ""))
-                            _, _, times = run_tests(tree, [t.name for t in fresh if not t.broken], args.jobs, 3600, env)
-                            for t in fresh:
-                                if t.name in times:
-                                    t.seconds, t.broken = times[t.name], False
                         planted.plant(m.path, original, mutated)
                         ok, out = build(tree, args.jobs, timeout=1800)
                     seeing = [t for t in seeing if not t.broken]
                     # The whole run may take three times its unmutated time,
                     # plus a margin for the machine's load.
                     limit = 3 * sum(t.seconds for t in seeing) / args.jobs + 3 * max(t.seconds for t in seeing) + 10
-                    failed, timed_out, _ = run_tests(tree, [t.name for t in seeing], args.jobs, limit, env)
+                    failed, timed_out, _, _ = run_tests(tree, [t.name for t in seeing], args.jobs, limit, env)
                     if timed_out:
                         verdict, detail = "killed", f"the tests ran past {limit:.0f} s"
                     elif failed:
