@@ -134,7 +134,9 @@ std::optional<Bytes> ManagementApp::Handle(const Bytes& request, Nanos now) {
 void ManagementApp::Dispatch(uint32_t command, const Bytes& payload, Nanos now, Reply& r) {
   // No handler reads a request shorter than its command's payload.
   if (auto need = RequestPayloadSize(command); need && payload.size() < *need) {
-    r.status = kStatusInvalid;
+    Refuse(command, r,
+           "payload of " + std::to_string(payload.size()) + " bytes, " + std::to_string(*need) +
+               " needed");
     return;
   }
   switch (command >> 24) {
@@ -156,6 +158,20 @@ void ManagementApp::Dispatch(uint32_t command, const Bytes& payload, Nanos now, 
   }
 }
 
+// ---- Malformed requests
+
+void ManagementApp::Refuse(uint32_t command, Reply& r, const std::string& why) {
+  r.status = kStatusInvalid;
+  refusals_.push_back({command, why});
+  if (onRefusal_) onRefusal_(command, why);
+}
+
+bool ManagementApp::Flag(uint32_t command, Reply& r, const char* field, uint32_t value) {
+  if (value <= 1) return true;
+  Refuse(command, r, std::string(field) + " " + std::to_string(value) + " (0 or 1)");
+  return false;
+}
+
 // ---- Inventory tables
 
 void ManagementApp::Inventory(uint32_t command, const Bytes& p, Reply& r) {
@@ -165,7 +181,9 @@ void ManagementApp::Inventory(uint32_t command, const Bytes& p, Reply& r) {
       const uint32_t offset = Le32(p, 4);
       uint32_t chunk = Le32(p, 8);
       if (chunk > s_.maxTransferLength || p.size() < 12 + static_cast<size_t>(chunk)) {
-        r.status = kStatusInvalid;
+        Refuse(
+            command, r,
+            "chunk of " + std::to_string(chunk) + " bytes past the transfer length or the payload");
         return;
       }
       if (s_.takeAtMost != 0) chunk = std::min(chunk, s_.takeAtMost);
@@ -175,7 +193,9 @@ void ManagementApp::Inventory(uint32_t command, const Bytes& p, Reply& r) {
       // can fingerprint, is not a request this application takes.
       const uint64_t end = static_cast<uint64_t>(offset) + chunk;
       if ((offset != 0 && offset > table.size()) || end > kMaxTableBytes) {
-        r.status = kStatusInvalid;
+        Refuse(command, r,
+               "offset " + std::to_string(offset) +
+                   " past the table so far, or a table past 65535 bytes");
         return;
       }
       if (offset == 0) table.clear();
@@ -188,7 +208,7 @@ void ManagementApp::Inventory(uint32_t command, const Bytes& p, Reply& r) {
     }
     case 0x02000001:  // fingerprint: one item of 4 bytes
       if (Le32(p, 4) != 1 || p.size() < 13 || p[8] != 4) {
-        r.status = kStatusInvalid;
+        Refuse(command, r, "not one item of 4 bytes");
         return;
       }
       s_.fingerprints[type] = Le32(p, 9);
@@ -257,8 +277,10 @@ void ManagementApp::Configuration(uint32_t command, const Bytes& p, Nanos now, R
     case 0x04000007: {
       const uint32_t mode = Le32(p, 0);
       const uint16_t length = Le16(p, 24);
-      if ((mode != 1 && mode != 2) || length > 80 || p.size() < 26u + length) {
-        r.status = kStatusInvalid;
+      if ((mode != 1 && mode != 2) || length > 80 || p.size() != 26u + length) {
+        Refuse(command, r,
+               "mode " + std::to_string(mode) + ", domain length " + std::to_string(length) +
+                   " in " + std::to_string(p.size()) + " bytes (mode 1 or 2, 26 + length bytes)");
         return;
       }
       s_.dhcpMode = mode;
@@ -275,10 +297,19 @@ void ManagementApp::Configuration(uint32_t command, const Bytes& p, Nanos now, R
       r.U16(s_.vlanTag);
       return;
     case 0x0400000D:
+      if (!Flag(command, r, "enabled", Le32(p, 0))) return;
+      if (Le16(p, 4) > 4095) {
+        Refuse(command, r, "VLAN tag " + std::to_string(Le16(p, 4)) + " past 4095");
+        return;
+      }
       s_.vlanEnabled = static_cast<uint16_t>(Le32(p, 0));
       s_.vlanTag = Le16(p, 4);
       return;
     case 0x04000010:  // full un-provisioning
+      if (Le32(p, 0) != 1) {
+        Refuse(command, r, "the request word is not 1");
+        return;
+      }
       s_.provisionState = 0;
       s_.pid.clear();
       s_.pps.clear();
@@ -290,10 +321,12 @@ void ManagementApp::Configuration(uint32_t command, const Bytes& p, Nanos now, R
       r.U32(s_.provisionState);
       return;
     case 0x04000014:
+      if (!Flag(command, r, "SOL", Le32(p, 0)) || !Flag(command, r, "IDER", Le32(p, 4))) return;
       s_.sol = Le32(p, 0);
       s_.ider = Le32(p, 4);
       return;
     case 0x04000016:
+      if (!Flag(command, r, "authentication", Le32(p, 0))) return;
       s_.solIderAuthentication = Le32(p, 0);
       return;
     case 0x04000019:
@@ -336,7 +369,8 @@ void ManagementApp::Configuration(uint32_t command, const Bytes& p, Nanos now, R
       return;
     }
     case 0x0400002F:
-      if (!LengthText(p, s_.pkiDnsSuffix)) r.status = kStatusInvalid;
+      if (!LengthText(p, s_.pkiDnsSuffix))
+        Refuse(command, r, "text length past 256 or the payload");
       return;
     case 0x04000030:
       r.U32(s_.remoteConfiguration);
@@ -351,7 +385,7 @@ void ManagementApp::Configuration(uint32_t command, const Bytes& p, Nanos now, R
       // The configuration server is the provisioning server: its FQDN is
       // what GetProvisioningServer reads back.
       if (!LengthText(p, s_.configServerFqdn)) {
-        r.status = kStatusInvalid;
+        Refuse(command, r, "text length past 256 or the payload");
         return;
       }
       s_.serverFqdn = s_.configServerFqdn;
@@ -365,6 +399,7 @@ void ManagementApp::Configuration(uint32_t command, const Bytes& p, Nanos now, R
         r.status = kStatusNotFound;
         return;
       }
+      if (!Flag(command, r, "active", Le32(p, 4))) return;
       h->active = Le32(p, 4) != 0;
       return;
     }
@@ -375,8 +410,17 @@ void ManagementApp::Configuration(uint32_t command, const Bytes& p, Nanos now, R
                                   : algorithm == 2 ? 32
                                   : algorithm == 3 ? 48
                                                    : 0;
-      if (digestLength == 0 || s_.hashes.size() >= kHashSlots) {
-        r.status = kStatusInvalid;
+      if (digestLength == 0) {
+        Refuse(command, r, "algorithm " + std::to_string(algorithm));
+        return;
+      }
+      if (!Flag(command, r, "active", Le32(p, 0))) return;
+      if (Le16(p, 69) > 80) {
+        Refuse(command, r, "name length " + std::to_string(Le16(p, 69)) + " past 80");
+        return;
+      }
+      if (s_.hashes.size() >= kHashSlots) {
+        r.status = kStatusInvalid;  // the table is full: an answer, not a malformed request
         return;
       }
       CertificateHash h;
@@ -398,6 +442,7 @@ void ManagementApp::Configuration(uint32_t command, const Bytes& p, Nanos now, R
       return;
     }
     case 0x0400003A:
+      if (!Flag(command, r, "enabled", Le32(p, 0))) return;
       s_.remoteConfiguration = Le32(p, 0);
       return;
     case 0x0400003D:
@@ -448,7 +493,7 @@ void ManagementApp::Configuration(uint32_t command, const Bytes& p, Nanos now, R
     case 0x04000053: {
       const uint32_t interface = Le32(p, 0);
       if (interface > 1) {
-        r.status = kStatusInvalid;
+        Refuse(command, r, "interface " + std::to_string(interface) + " (0 or 1)");
         return;
       }
       const Ipv6Interface& v = s_.ipv6[interface];
@@ -481,7 +526,9 @@ void ManagementApp::Configuration(uint32_t command, const Bytes& p, Nanos now, R
     case 0x04000054: {
       const uint32_t interface = Le32(p, 0);
       if (interface > 1 || p.size() < 4 + 209) {
-        r.status = kStatusInvalid;
+        Refuse(
+            command, r,
+            "interface " + std::to_string(interface) + " (0 or 1), or settings short of 209 bytes");
         return;
       }
       Ipv6Interface& v = s_.ipv6[interface];
@@ -584,7 +631,7 @@ void ManagementApp::Configuration(uint32_t command, const Bytes& p, Nanos now, R
     case 0x04000071: {
       const uint32_t phase = Le32(p, 0);
       if (phase > 2) {
-        r.status = kStatusInvalid;
+        Refuse(command, r, "consent phase " + std::to_string(phase) + " (0 to 2)");
         return;
       }
       r.U32(ConsentAction(phase, now));

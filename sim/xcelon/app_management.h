@@ -48,6 +48,19 @@ class ManagementApp {
   // reply is out. Without one nothing is reset.
   void OnCoprocessorReset(std::function<void()> reset) { onReset_ = std::move(reset); }
 
+  // A request its command's definition does not allow (too short, a field
+  // out of its range, a text longer than its area) is answered with the
+  // invalid-parameter status and changes nothing, as the real application
+  // does; each is also reported here, for the wire trace, and kept.
+  struct Refusal {
+    uint32_t command;
+    std::string why;
+  };
+  void OnRefusal(std::function<void(uint32_t command, const std::string& why)> f) {
+    onRefusal_ = std::move(f);
+  }
+  const std::vector<Refusal>& Refusals() const { return refusals_; }
+
   AppState& State() { return s_; }
   const AppState& State() const { return s_; }
   // Every request seen, in order (header and payload).
@@ -58,6 +71,9 @@ class ManagementApp {
   void Dispatch(uint32_t command, const Bytes& payload, Nanos now, Reply& r);
   void Inventory(uint32_t command, const Bytes& payload, Reply& r);
   void Configuration(uint32_t command, const Bytes& payload, Nanos now, Reply& r);
+  void Refuse(uint32_t command, Reply& r, const std::string& why);
+  // A 0/1 field; refuses anything else.
+  bool Flag(uint32_t command, Reply& r, const char* field, uint32_t value);
   uint32_t ConnectionLocation(Nanos now);
   uint32_t ConnectionState(Nanos now) const;
   uint32_t ConsentAction(uint32_t phase, Nanos now);
@@ -65,6 +81,8 @@ class ManagementApp {
   AppState s_;
   std::vector<Bytes> requests_;
   std::function<void()> onReset_;
+  std::function<void(uint32_t, const std::string&)> onRefusal_;
+  std::vector<Refusal> refusals_;
   // Timed state.
   std::optional<Nanos> activityUntil_;
   std::optional<Nanos> firstStatusRead_;

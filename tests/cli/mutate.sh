@@ -18,20 +18,20 @@ m=(python3 "$mutate" --project "$project" --build-dir "$project/build/mutate")
 run "${m[@]}" "$project/meter.cpp" --operator 'deleted call' --operator 'inverted condition' \
   --operator 'constant' --operator 'swapped arguments' --report "$work/report.json"
 expect_rc 0 "mutation run"
-expect_in "$out" "equivalent    meter.cpp:9:3: deleted call: 'Note(value);' -> ';'  [identical object code]" "equivalent"
-expect_in "$out" "killed        meter.cpp:10:7: inverted condition: 'value > limit' -> '!(value > limit)'  [by meter]" "killed"
-expect_in "$out" "survived      meter.cpp:5:72: constant +1: '100' -> '101'  [1 tests passed]" "survived"
-expect_in "$out" "did-not-build meter.cpp:14:52: swapped arguments: '&value, percent' -> 'percent, &value'  [meter.cpp:14:" "did not build"
+expect_in "$out" "equivalent    meter.cpp:11:3: deleted call: 'Note(value);' -> ';'  [identical object code]" "equivalent"
+expect_in "$out" "killed        meter.cpp:12:7: inverted condition: 'value > limit' -> '!(value > limit)'  [by meter]" "killed"
+expect_in "$out" "survived      meter.cpp:6:29: constant +1: '100' -> '101'  [1 tests passed]" "survived"
+expect_in "$out" "did-not-build meter.cpp:17:18: swapped arguments: '&value, percent' -> 'percent, &value'  [meter.cpp:17:" "did not build"
 expect_in "$out" "summary: 5 mutants: 1 killed, 2 survived, 1 equivalent, 1 did not build; kill rate 33%" "summary"
 [ "$(wc -l <"$work/report.json")" = 5 ] || fail "the report file holds $(wc -l <"$work/report.json") lines, not 5"
-expect_in "$work/report.json" '"verdict": "killed", "path": "meter.cpp", "line": 10' "report file"
+expect_in "$work/report.json" '"verdict": "killed", "path": "meter.cpp", "line": 12' "report file"
 cmp -s "$project/meter.cpp" "$work/meter.cpp.orig" || fail "the run changed the source"
 cmp -s "$project/build/mutate/src/meter.cpp" "$work/meter.cpp.orig" || fail "the run left the mirror mutated"
 
 # The draw: the same seed gives the same mutants, another seed others.
 run "${m[@]}" "$project/meter.cpp" --list --sample 4 --seed 7
 cp "$out" "$work/seed7"
-expect_in "$err" "4 of 8 mutants in 1 file(s)" "--sample 4"
+expect_in "$err" "4 of 10 mutants in 1 file(s)" "--sample 4"
 run "${m[@]}" "$project/meter.cpp" --list --sample 4 --seed 7
 cmp -s "$out" "$work/seed7" || fail "--seed 7 drew different mutants twice"
 run "${m[@]}" "$project/meter.cpp" --list --sample 4 --seed 8
@@ -81,7 +81,7 @@ if wait_for_hold; then
   run "${m[@]}" "$project/meter.cpp" --operator 'deleted call'
   expect_rc 0 "the run after a killed one"
   expect_in "$err" "put back meter.cpp, left mutated by an earlier run that was stopped" "recovery"
-  expect_in "$out" "equivalent    meter.cpp:9:3" "the run after a killed one"
+  expect_in "$out" "equivalent    meter.cpp:11:3" "the run after a killed one"
   cmp -s "$project/build/mutate/src/meter.cpp" "$work/meter.cpp.orig" || fail "the mirror stays mutated"
 else
   fail "the planted fault never reached the test program"

@@ -6,6 +6,7 @@
 #include "sim/board/errors.h"
 #include "sim/xcelon/app_management.h"
 #include "sim/xcelon/kept_state.h"
+#include "sim/xcelon/app_trace.h"
 #include "sim/xcelon/scenario.h"
 #include "sim/xcelon/wire_trace.h"
 #include "sim/xcelon/xcelon.h"
@@ -79,6 +80,12 @@ AttachedPlatform AttachPlatform(sim::Board& board, const SimOptions& o,
   app->State().onRefusal = [&board](const std::string& why) {
     gTrace->Event(board.clock.Now(), why);
   };
+  // A request the application refuses as malformed is marked in the trace:
+  // the scenario cases fail on such a line unless the case expects it.
+  app->OnRefusal([&board](uint32_t command, const std::string& why) {
+    gTrace->Event(board.clock.Now(),
+                  "REFUSED " + sim::xcelon::HostIfCommandName(command) + ": " + why);
+  });
   return attached;
 }
 

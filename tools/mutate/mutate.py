@@ -5,7 +5,9 @@ survived, equivalent or did-not-build.
 
 The runner never writes into the user's sources or build trees. It keeps a
 mirror of the project (BUILD-DIR/src, synced at every start) and a build
-tree of its own (BUILD-DIR/tree); a fault is planted in the mirror and taken
+tree of its own inside it (BUILD-DIR/src/build/host: the same relative paths
+and flags as the user's build/host, so the compiler cache serves the first
+build); a fault is planted in the mirror and taken
 out again after its run, also on Ctrl-C, SIGTERM or an error, and a mirror
 left mutated by a run that was killed outright is put right at the next
 start. See docs/testing.md.
@@ -19,10 +21,13 @@ import random
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import time
 
+# Nothing is written into the source tree, not even Python's byte code.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import operators  # noqa: E402
 
@@ -142,9 +147,7 @@ def configure(mirror, tree, cmake_args):
     if os.path.isfile(os.path.join(tree, "build.ninja")):
         return
     log(f"configuring the mutation build tree {shown(tree)}")
-    cmd = ["cmake", "-S", mirror, "-B", tree, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
-           # No debug information: equal object code makes equal files.
-           "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1", "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1"] + cmake_args
+    cmd = ["cmake", "-S", mirror, "-B", tree, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo"] + cmake_args
     r = run(cmd)
     if r.returncode != 0:
         sys.stderr.write(r.stdout[-4000:])
@@ -168,10 +171,25 @@ def first_error(output):
 
 
 def file_digest(path):
-    h = hashlib.sha256()
+    """A digest of the code and data a program loads: the contents of its
+    ELF sections that occupy memory, but for notes (the build ID hashes the
+    whole file). Debug information, which a change of column alone alters,
+    is left out; a file that is not ELF is taken whole."""
     with open(path, "rb") as f:
-        for block in iter(lambda: f.read(1 << 20), b""):
-            h.update(block)
+        data = f.read()
+    h = hashlib.sha256()
+    if data[:4] != b"\x7fELF" or data[4] != 2 or data[5] != 1:
+        h.update(data)
+        return h.hexdigest()
+    shoff, = struct.unpack_from("<Q", data, 0x28)
+    shentsize, shnum = struct.unpack_from("<HH", data, 0x3A)
+    for i in range(shnum):
+        _name, kind, flags, _addr, offset, size = struct.unpack_from("<IIQQQQ", data, shoff + i * shentsize)
+        if not flags & 0x2 or kind == 7:  # SHF_ALLOC; SHT_NOTE
+            continue
+        h.update(struct.pack("<IQ", kind, size))
+        if kind != 8:  # SHT_NOBITS has no bytes in the file
+            h.update(data[offset : offset + size])
     return h.hexdigest()
 
 
@@ -215,12 +233,14 @@ def program_digests(tests):
     return {p: file_digest(p) for p in paths if os.path.isfile(p)}
 
 
-def run_tests(tree, names, jobs, limit, env):
-    """(failed test or None, timed out, {name: seconds}) for one ctest run of
-    exactly `names`, ended at the first failure or after `limit` seconds."""
+def run_tests(tree, names, jobs, limit, env, stop=True):
+    """(failed test or None, timed out, {name: seconds}, [failed tests]) for
+    one ctest run of exactly `names`, ended after `limit` seconds and, with
+    `stop`, at the first failure."""
     regex = "^(" + "|".join(re.escape(n) for n in names) + ")$"
-    cmd = ["ctest", "--test-dir", tree, "-j", str(jobs), "-R", regex, "--stop-on-failure",
-           "--timeout", str(int(limit) + 1)]
+    cmd = ["ctest", "--test-dir", tree, "-j", str(jobs), "-R", regex, "--timeout", str(int(limit) + 1)]
+    if stop:
+        cmd.append("--stop-on-failure")
     proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                             start_new_session=True, env=env)
     try:
@@ -235,16 +255,18 @@ def run_tests(tree, names, jobs, limit, env):
         proc.wait()
         raise
     failed = None
+    failures = []
     times = {}
     for line in out.splitlines():
         m = re.match(r"\s*\d+/\d+ Test\s+#\d+: (\S+) \.*\**\s*(\w[\w ]*?)\s+([\d.]+) sec", line)
         if m:
             times[m.group(1)] = float(m.group(3))
-            if m.group(2) not in ("Passed",) and not m.group(2).startswith("Skipped") and failed is None:
-                failed = m.group(1)
+            if m.group(2) != "Passed" and not m.group(2).startswith("Skipped"):
+                failures.append(m.group(1))
+                failed = failed or m.group(1)
     if failed is None and not timed_out and proc.returncode != 0:
         failed = "(ctest status %d)" % proc.returncode
-    return failed, timed_out, times
+    return failed, timed_out, times, failures
 
 
 # --- the run ------------------------------------------------------------------
@@ -316,8 +338,15 @@ def parse_args(argv):
         sys.exit(0 if e.code == 0 else 2)
 
 
+def on_signal(_signum, _frame):
+    raise KeyboardInterrupt
+
+
 def main(argv):
     args, ap = parse_args(argv)
+    signal.signal(signal.SIGTERM, on_signal)
+    # Also when started in the background of a script, which ignores SIGINT.
+    signal.signal(signal.SIGINT, signal.default_int_handler)
     here = os.path.dirname(os.path.abspath(__file__))
     default_root = os.path.realpath(os.path.join(here, "..", ".."))
     if args.version:
@@ -356,7 +385,8 @@ def main(argv):
     base = os.path.realpath(args.build_dir or os.path.join(root, "build", "mutate"))
     if base == root or base.startswith(root + os.sep) and not base.startswith(os.path.join(root, "build") + os.sep):
         raise UsageError("--build-dir must lie outside the project's sources (under build/ is fine)")
-    mirror, tree = os.path.join(base, "src"), os.path.join(base, "tree")
+    mirror = os.path.join(base, "src")
+    tree = os.path.join(mirror, "build", "host")
     journal = os.path.join(base, "planted")
     os.makedirs(mirror, exist_ok=True)
     recover(root, mirror, journal)
@@ -380,15 +410,7 @@ def main(argv):
     env = dict(os.environ)
 
     planted = Planted(mirror, journal)
-    interrupted = []
 
-    def on_signal(signum, _frame):
-        interrupted.append(signum)
-        raise KeyboardInterrupt
-
-    signal.signal(signal.SIGTERM, on_signal)
-    # Also when started in the background of a script, which ignores SIGINT.
-    signal.signal(signal.SIGINT, signal.default_int_handler)
     counts = {"killed": 0, "survived": 0, "equivalent": 0, "did-not-build": 0}
     report = open(args.report, "w") if args.report else None
     log(f"{len(mutants)} of {total} mutants in {len(sources)} file(s); {len(tests)} tests to choose from")
@@ -420,26 +442,24 @@ def main(argv):
                         ok, out = build(tree, args.jobs)
                         if not ok:
                             raise RuntimeError("the unmutated tree no longer builds:\n" + out[-2000:])
-                        failed, _, times = run_tests(tree, [t.name for t in fresh], args.jobs, 3600, env)
+                        # The whole set, not stopped at a failure: only a test
+                        # that fails here is left out.
+                        _, _, times, failures = run_tests(tree, [t.name for t in fresh], args.jobs, 3600, env,
+                                                          stop=False)
                         for t in fresh:
                             t.seconds = times.get(t.name, 0.0)
-                        if failed:
-                            for t in fresh:
-                                t.broken = t.name not in times or t.name == failed
-                            bad = [t.name for t in fresh if t.broken]
+                            t.broken = t.name in failures or t.name not in times
+                        bad = [t.name for t in fresh if t.broken]
+                        if bad:
                             log(f"left out, failing on the unmutated tree: {', '.join(bad[:5])}"
                                 + (" ..." if len(bad) > 5 else ""))
-                            _, _, times = run_tests(tree, [t.name for t in fresh if not t.broken], args.jobs, 3600, env)
-                            for t in fresh:
-                                if t.name in times:
-                                    t.seconds, t.broken = times[t.name], False
                         planted.plant(m.path, original, mutated)
                         ok, out = build(tree, args.jobs, timeout=1800)
                     seeing = [t for t in seeing if not t.broken]
                     # The whole run may take three times its unmutated time,
                     # plus a margin for the machine's load.
                     limit = 3 * sum(t.seconds for t in seeing) / args.jobs + 3 * max(t.seconds for t in seeing) + 10
-                    failed, timed_out, _ = run_tests(tree, [t.name for t in seeing], args.jobs, limit, env)
+                    failed, timed_out, _, _ = run_tests(tree, [t.name for t in seeing], args.jobs, limit, env)
                     if timed_out:
                         verdict, detail = "killed", f"the tests ran past {limit:.0f} s"
                     elif failed:

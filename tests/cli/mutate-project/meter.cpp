@@ -2,7 +2,9 @@
 
 namespace {
 inline void Note(int) {}
-int Percent(const int* value, int percent) { return *value * percent / 100; }
+int Percent(const int* value, int percent) {
+  return *value * percent / 100;
+}
 }  // namespace
 
 int Clamp(int value, int limit) {
@@ -11,4 +13,6 @@ int Clamp(int value, int limit) {
   return value;
 }
 
-int Scale(int value, int percent) { return Percent(&value, percent); }
+int Scale(int value, int percent) {
+  return Percent(&value, percent);
+}

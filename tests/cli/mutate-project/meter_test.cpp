@@ -1,7 +1,7 @@
 // Checks Clamp at its limit and one past it; Scale only roughly.
 // With MUTATE_FIXTURE_HOLD set to a file name, a failing check first creates
-// that file (holding its process id) and waits, so that the runner's test can interrupt a run while a
-// fault is planted.
+// that file (holding its process id) and waits, so that the runner's test can interrupt a run while
+// a fault is planted.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
