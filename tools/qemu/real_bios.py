@@ -364,6 +364,32 @@ def run_script(q, steps, deadline, screens=None):
     return None
 
 
+NAME = "kelvar-qemu"
+
+
+def firmware_version():
+    """The version text of the firmware's build settings."""
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "firmware", "kelvar")
+    for folder in sorted(os.listdir(root)):
+        path = os.path.join(root, folder, "build_settings.h")
+        if os.path.exists(path):
+            m = re.search(r'#define KELVAR_VERSION_TEXT "v?([^"]*)"', open(path).read())
+            if m:
+                return m.group(1)
+    return "unknown"
+
+
+class _Parser(argparse.ArgumentParser):
+    """The project's conventions: "Usage:" help, a one-line usage error with status 2."""
+
+    def format_help(self):
+        return super().format_help().replace("usage: ", "Usage: ", 1)
+
+    def error(self, message):
+        print("%s: %s (try --help)" % (NAME, message), file=sys.stderr)
+        sys.exit(2)
+
+
 def main(argv=None):
     ap = _Parser(
         prog=NAME,
