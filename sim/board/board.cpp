@@ -75,9 +75,7 @@ std::shared_ptr<Uart16550> Board::AddUart(uint16_t base) {
   return uart;
 }
 
-void Board::Halt() {
-  throw MachineHalted();
-}
+void Board::Halt() { throw MachineHalted(); }
 
 uint32_t Board::ImageOffset(const void* object) {
   const auto* p = static_cast<const uint8_t*>(object);

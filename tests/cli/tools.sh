@@ -11,6 +11,7 @@ cases=(
   "$KELVAR_SIM|kelvar-sim|--frobnicate"
   "$KELVAR_SIM|kelvar-sim|--signature 12345"
   "$KELVAR_SIM|kelvar-sim|--runner nowhere"
+  "$KELVAR_SIM|kelvar-sim|--wire w.sock --transcript t.txt"
   "$KELVAR_CHOOSER|kelvar-chooser|--frobnicate"
   "$KELVAR_CHOOSER|kelvar-chooser|--setup-byte 300"
   "$KELVAR_JPEG|kelvar-jpeg|--frobnicate"

@@ -19,6 +19,14 @@ class BootStartTest : public testing_support::BootTest {
     return BootTest::AddCorvex(scenario);
   }
   std::vector<std::string>& screens_ = screens;
+  // The last screen a mode set cleared that showed anything: a console
+  // closed with VBE (as desktop VGA BIOSes have it) ends with a second,
+  // blank mode set that restores the VBE mode.
+  std::string LastShown() const {
+    for (auto it = screens_.rbegin(); it != screens_.rend(); ++it)
+      if (it->find_first_not_of(" \n") != std::string::npos) return *it;
+    return "";
+  }
 };
 
 TEST_F(BootStartTest, FrameAddressZeroReturnsErrorThreeAndTouchesNothing) {
@@ -73,7 +81,8 @@ TEST_F(BootStartTest, BadSignatureUnderOemDebugReportsItsCheckpoint) {
 TEST_F(BootStartTest, AbsentMailboxShowsDisabledForFourSeconds) {
   const uint32_t status = Boot({});
   EXPECT_EQ(status, 0x03020001u);
-  ASSERT_EQ(screens_.size(), 2u);  // the opening mode set, then the closing clear
+  // The opening mode set, the closing clear, and the VBE mode restored.
+  ASSERT_EQ(screens_.size(), 3u);
   const std::string& shown = screens_[1];
   EXPECT_NE(shown.find("Tarel(R) Xcelon BIOS Extension v7.0.0.0033"), std::string::npos);
   EXPECT_NE(shown.find("Corvex is disabled..."), std::string::npos);
@@ -92,8 +101,7 @@ TEST_F(BootStartTest, PresentDeviceAskingForResetGivesContinueStateFour) {
   sim::BootFrameSetup setup;
   setup.bootOptions = 0x20;
   EXPECT_EQ(Boot(setup), 0x00000024u);
-  ASSERT_FALSE(screens_.empty());
-  EXPECT_NE(screens_.back().find("Tarel(R) XC system reboot"), std::string::npos);
+  EXPECT_NE(LastShown().find("Tarel(R) XC system reboot"), std::string::npos);
 }
 
 TEST_F(BootStartTest, QuietBootAskedForResetWritesOnNoPage) {
@@ -123,8 +131,7 @@ TEST_F(BootStartTest, QuietBootShowsNothingUntilAnErrorOpensTheConsoleWithTheBan
   sim::BootFrameSetup setup;
   setup.bootOptions = 0x0008;  // quiet; no device: an error must still be seen
   EXPECT_EQ(Boot(setup), 0x03020001u);
-  ASSERT_FALSE(screens_.empty());
-  const std::string& shown = screens_.back();
+  const std::string shown = LastShown();
   EXPECT_EQ(shown.find("Tarel(R) Xcelon BIOS Extension"), 0u);
   EXPECT_NE(shown.find("Corvex is disabled..."), std::string::npos);
 }

@@ -165,3 +165,14 @@ def compare_service_calls(qemu_text, sim_text):
     if len(q) != len(s):
         lines.append("%d calls in QEMU, %d in the simulator" % (len(q), len(s)))
     return "\n".join(lines) or None
+
+
+def find_drawing_of(screens, partial, start):
+    """Like find_in_order, for a screen read while it was still being drawn
+    (a hot-key prompt is read the moment its text shows): the first screen
+    from `start` on of which every row of `partial` is the beginning."""
+    for i in range(start, len(screens)):
+        full = screens[i][1]
+        if len(full) == len(partial) and all(f.startswith(p) for f, p in zip(full, partial)):
+            return i
+    return None

@@ -74,9 +74,17 @@ def run(args, work, failures, check):
                        "ASF!")
     for name, keys, last_text, message, log_calls in RUNS:
         print("==== %s" % name)
-        r = real_bios.boot(args.firmware_build, args.host_build, wire=True, scenario=scenario,
-                           steps=real_bios.parse_script(keys), timeout=180, acpi_tables=[asf],
-                           bios_log=log_calls)
+        for attempt in (1, 2):
+            r = real_bios.boot(args.firmware_build, args.host_build, wire=True,
+                               scenario=scenario, steps=real_bios.parse_script(keys),
+                               timeout=180, acpi_tables=[asf], bios_log=log_calls)
+            # The hot-key window lasts a tenth of a second in QEMU (docs/real-bios.md);
+            # on a starved machine the key can miss it: one more boot, said aloud.
+            missed = (r["error"] or "").startswith("the boot ended before") and "<CTRL-" in keys
+            if not missed or attempt == 2:
+                break
+            print("%s: the hot key missed its window (%s); booting once more"
+                  % (name, r["error"]))
         if r["error"]:
             print("QEMU run: " + r["error"])
             print("---- COM1 ----\n" + r["com1"][-4000:])
@@ -119,7 +127,10 @@ def run(args, work, failures, check):
         expects = [line[8:-1] for line in keys.split("\n") if line.startswith("expect ")]
         at = 0
         for text, qemu_screen in zip(expects, r["screens"]):
-            found = sim_compare.find_in_order(s["screens"], qemu_screen, at)
+            if "<CTRL-" in text:  # read in a hurry, perhaps half drawn
+                found = sim_compare.find_drawing_of(s["screens"], qemu_screen, at)
+            else:
+                found = sim_compare.find_in_order(s["screens"], qemu_screen, at)
             if found is None:
                 print("---- QEMU's screen at \"%s\" ----\n%s" % (text, "\n".join(qemu_screen)))
             check(found is not None, "%s: the simulator showed QEMU's screen at \"%s\""

@@ -181,8 +181,8 @@ void CheckSimOptions(SimOptions& o) {
           &o.provisioningPath, &o.biosLogPath})
       if (!other->empty())
         throw std::invalid_argument(
-            "--wire serves the coprocessor only: key scripts, screens, "
-            "checkpoints, serial output and provisioning belong to QEMU's run");
+            "--wire serves the coprocessor only: key scripts, screens, checkpoints, serial "
+            "output, the BIOS log and provisioning belong to QEMU's run");
   }
   if (!o.provisioningOutPath.empty() && o.provisioningPath.empty())
     throw std::invalid_argument("--provisioning-out needs --provisioning");

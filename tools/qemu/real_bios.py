@@ -364,6 +364,32 @@ def run_script(q, steps, deadline, screens=None):
     return None
 
 
+NAME = "kelvar-qemu"
+
+
+def firmware_version():
+    """The version text of the firmware's build settings."""
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "firmware", "kelvar")
+    for folder in sorted(os.listdir(root)):
+        path = os.path.join(root, folder, "build_settings.h")
+        if os.path.exists(path):
+            m = re.search(r'#define KELVAR_VERSION_TEXT "v?([^"]*)"', open(path).read())
+            if m:
+                return m.group(1)
+    return "unknown"
+
+
+class _Parser(argparse.ArgumentParser):
+    """The project's conventions: "Usage:" help, a one-line usage error with status 2."""
+
+    def format_help(self):
+        return super().format_help().replace("usage: ", "Usage: ", 1)
+
+    def error(self, message):
+        print("%s: %s (try --help)" % (NAME, message), file=sys.stderr)
+        sys.exit(2)
+
+
 def main(argv=None):
     ap = _Parser(
         prog=NAME,
@@ -416,6 +442,19 @@ def main(argv=None):
         for table in tables:
             if not os.path.isfile(table):
                 raise ValueError("--acpi-table: no file %s" % table)
+        for name, value, limit in (("--status-port", status_port, 0xFFF8),
+                                   ("--mailbox-device", mailbox, 0xFFFF),
+                                   ("--signature", signature, 0xFFFF)):
+            if not 0 <= value <= limit:
+                raise ValueError("%s: 0x%X is out of range (at most 0x%X)" % (name, value, limit))
+        if (args.scenario or args.trace) and not args.wire:
+            raise ValueError("--scenario and --trace belong to --wire")
+        # Every output is opened before the boot: a wrong path costs no boot.
+        outputs = {}
+        for name, path in (("serial", args.serial), ("bios_log", args.bios_log),
+                           ("trace", args.trace)):
+            if path:
+                outputs[name] = open(path, "w")
     except (ValueError, OSError) as e:
         print("%s: %s" % (NAME, e), file=sys.stderr)
         return 2
@@ -424,17 +463,23 @@ def main(argv=None):
     except Unavailable as e:
         print("%s: %s" % (NAME, e), file=sys.stderr)
         return 1
-    result = boot(args.firmware_build, args.host_build, options=options, status_port=status_port,
-                  mailbox_device=mailbox, signature=signature, frame=not args.no_frame,
-                  sync=not args.no_sync, wire=args.wire, scenario=args.scenario, trace=args.trace,
-                  steps=steps, display=args.display, timeout=args.timeout, acpi_tables=tables,
-                  bios_log=bool(args.bios_log))
-    if args.serial:
-        with open(args.serial, "w") as f:
-            f.write(result["com1"])
-    if args.bios_log:
-        with open(args.bios_log, "w") as f:
-            f.write(result.get("bios_log", ""))
+    try:
+        result = boot(args.firmware_build, args.host_build, options=options,
+                      status_port=status_port, mailbox_device=mailbox, signature=signature,
+                      frame=not args.no_frame, sync=not args.no_sync, wire=args.wire,
+                      scenario=args.scenario, trace=args.trace and os.path.abspath(args.trace),
+                      steps=steps, display=args.display, timeout=args.timeout,
+                      acpi_tables=tables, bios_log=bool(args.bios_log))
+    except (OSError, RuntimeError) as e:
+        print("%s: %s" % (NAME, e), file=sys.stderr)
+        print("status: none")
+        return 3
+    if "serial" in outputs:
+        outputs["serial"].write(result["com1"])
+    if "bios_log" in outputs:
+        outputs["bios_log"].write(result.get("bios_log", ""))
+    for f in outputs.values():
+        f.close()
     if result["error"]:
         print("%s: %s" % (NAME, result["error"]), file=sys.stderr)
     if result["status"] is None:
