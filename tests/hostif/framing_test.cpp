@@ -18,13 +18,13 @@ class FramingTest : public testing_support::HostIfTest {};
 
 TEST_F(FramingTest, RequestCarriesVersionOneOneTheCodeAndThePayloadLength) {
   Open();
-  kelvar::MessageBuffer[12] = 0xAB;
+  kelvar::MessageBuffer[12] = 0x01;  // remote configuration on: a value the coprocessor takes
   ForgetCodes();
   ASSERT_TRUE(HostIfCommand(0x0400003A, 4, 4));
   const Bytes& r = Requests().back();
   ASSERT_EQ(r.size(), 16u);
   EXPECT_EQ(Bytes(r.begin(), r.begin() + 12), (Bytes{1, 1, 0, 0, 0x3A, 0, 0, 4, 4, 0, 0, 0}));
-  EXPECT_EQ(r[12], 0xAB);
+  EXPECT_EQ(r[12], 0x01);
   EXPECT_EQ(Codes(), (std::vector<uint16_t>{0xB006, 0xD001, 0xB014, 0xD002}));
 }
 
