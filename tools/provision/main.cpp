@@ -71,20 +71,7 @@ void WriteBlockFile(const std::string& path, const provision::Block& block) {
 
 // The firmware's console text without its colour mark-up and line feeds.
 std::string Plain(const char* text, uint8_t kind) {
-  std::string out;
-  for (size_t i = 0; text[i] != '\0'; ++i) {
-    if (text[i] == '#' && text[i + 1] == 'C' && text[i + 2] != '\0' && text[i + 3] != '\0') {
-      i += 3;
-      continue;
-    }
-    if (text[i] == '\n') {
-      if (!out.empty() && out.back() != ' ') out += ' ';
-      continue;
-    }
-    out += text[i];
-  }
-  while (!out.empty() && out.back() == ' ')
-    out.pop_back();
+  const std::string out = provision::PlainText(text);
   return kind == 0xFF ? "Error applying " + out : out;
 }
 

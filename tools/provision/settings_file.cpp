@@ -153,25 +153,6 @@ bool InRange(const Field& f, uint64_t value, uint64_t widthMaximum) {
   return value >= f.minValue && value <= FieldMaximum(f, widthMaximum);
 }
 
-// The firmware's console text without its colour mark-up and line feeds.
-std::string PlainText(const char* text) {
-  std::string out;
-  for (size_t i = 0; text[i] != '\0'; ++i) {
-    if (text[i] == '#' && text[i + 1] == 'C' && text[i + 2] != '\0' && text[i + 3] != '\0') {
-      i += 3;
-      continue;
-    }
-    if (text[i] == '\n') {
-      if (!out.empty() && out.back() != ' ') out += ' ';
-      continue;
-    }
-    out += text[i];
-  }
-  while (!out.empty() && out.back() == ' ')
-    out.pop_back();
-  return out;
-}
-
 // What the firmware says of a variable's data on its own: "" when it takes
 // it, else its message (the "Error applying" form for the apply errors).
 std::string FirmwareRefusal(uint16_t module, uint16_t id, const std::vector<uint8_t>& data) {
@@ -719,6 +700,25 @@ Json DecodeSettings(const std::vector<Variable>& variables) {
     if (!placed) raw.push_back({{"module", v.module}, {"id", v.id}, {"data", HexText(v.data)}});
   }
   if (!raw.empty()) out["raw"] = raw;
+  return out;
+}
+
+// The firmware's console text without its colour mark-up and line feeds.
+std::string PlainText(const char* text) {
+  std::string out;
+  for (size_t i = 0; text[i] != '\0'; ++i) {
+    if (text[i] == '#' && text[i + 1] == 'C' && text[i + 2] != '\0' && text[i + 3] != '\0') {
+      i += 3;
+      continue;
+    }
+    if (text[i] == '\n') {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+      continue;
+    }
+    out += text[i];
+  }
+  while (!out.empty() && out.back() == ' ')
+    out.pop_back();
   return out;
 }
 

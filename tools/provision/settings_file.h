@@ -32,4 +32,7 @@ std::string VariableName(uint16_t module, uint16_t id);
 std::string CompletePid(const std::string& text);
 std::string CompletePps(const std::string& text);
 
+// The firmware's console text without its colour mark-up and line feeds.
+std::string PlainText(const char* text);
+
 }  // namespace provision
