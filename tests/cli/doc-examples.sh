@@ -107,12 +107,12 @@ for doc in "$KELVAR_ROOT/README.md" "$KELVAR_ROOT"/docs/*.md; do
   for ((i = 1; i <= count; i++)); do
     info="$page/blocks/$i.info"
     body="$page/blocks/$i.body"
-    spec="$(cat "$info")"
-    read -r kind file rest <<<"$spec" || true
-    where="$name (block $i: \`\`\`$spec)"
-    case "$spec" in
+    fence="$(cat "$info")"
+    read -r kind file rest <<<"$fence" || true
+    where="$name (block $i: \`\`\`$fence)"
+    case "$fence" in
       *not-run:*)
-        reason="${spec#*not-run:}"
+        reason="${fence#*not-run:}"
         [ -n "${reason// /}" ] || fail "$where: not-run without a reason"
         continue
         ;;
