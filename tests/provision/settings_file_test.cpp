@@ -215,6 +215,23 @@ TEST(SettingsFile, WhatMakeWouldRefuseIsShownAsRaw) {
   EXPECT_EQ(provision::EncodeSettings(back).size(), order.size());
 }
 
+// The firmware's verdicts are console texts: the tool prints them on one line,
+// without colour codes, line feeds or trailing blanks.
+TEST(SettingsFile, FirmwareTextsArePrintedPlain) {
+  const struct {
+    const char* text;
+    const char* plain;
+  } cases[] = {
+      {"#C0cError status: 2\n", "Error status: 2"},
+      {"first line\nsecond line", "first line second line"},
+      {"ends with a blank \n\n", "ends with a blank"},
+      {"grey #C07text, a code cut short #C", "grey text, a code cut short #C"},
+      {"#C0f", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(provision::PlainText(c.text), c.plain) << c.text;
+}
+
 TEST(BlockWriter, RefusesSettingsThatDoNotFit) {
   std::vector<provision::Variable> many;
   for (int i = 0; i < 4; ++i)
